@@ -52,8 +52,11 @@ std::string linkReportHtml(const LinkReport& link) {
     out += row("Records cut off", std::to_string(link.cutOff));
     out += row("Bytes per second", fixedDecimal(link.bytesPerSecond, 1));
     out += "</table>\n";
+    if (link.bytes == 0) {
+        out += "<p class=\"missing\">Nothing was received from the panel.</p>\n";
+    }
     if (link.events.empty()) {
-        return out + "<p>The link stayed up the whole session.</p>\n";
+        return out + (link.bytes == 0 ? "" : "<p>The link stayed up the whole session.</p>\n");
     }
     out += "<table>\n<tr><th>Time (s)</th><th>Link</th></tr>\n";
     for (const LinkReport::Event& event : link.events) {

@@ -3,6 +3,7 @@
 
 #include "monitor/coverage/decimal_text.h"
 #include "text/text_escape.h"
+#include "text/user_text.h"
 
 void applyProfile(CoverageTracker& tracker, const PanelProfile& profile) {
     ModuleDemand demands[kModuleTypeCount];
@@ -49,8 +50,8 @@ std::vector<std::string> profileResultLines(const CoverageTracker& tracker,
     const std::vector<std::string> missing = profileCheckMissing(tracker, items);
     if (missing.empty()) {
         return {"PASS: all " + total + " items met in " + time + " (" + std::to_string(modules) +
-                " modules of profile " + jsonString(profileName) + ", " + std::to_string(values) +
-                " values)"};
+                " modules of profile " + userJsonString(profileName) + ", " +
+                std::to_string(values) + " values)"};
     }
     std::vector<std::string> lines = {"FAIL: " + std::to_string(missing.size()) + " of " + total +
                                       " items not met after " + time + ":"};

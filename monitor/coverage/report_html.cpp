@@ -20,7 +20,8 @@ constexpr const char* kStyle =
     ".pass{background:#2e7d32;color:#fff}.fail{background:#c62828;color:#fff}"
     ".value{display:inline-block;margin-right:.8em}"
     ".missing{background:#ffcdd2;color:#b71c1c;font-weight:bold;padding:0 .3em}"
-    ".dim{color:#777}";
+    ".dim{color:#777}"
+    ".problem{font-size:1.3em;font-weight:bold;color:#b71c1c}";
 
 std::string groupBoxOf(int slot) {
     return slot >= 0 && slot < kCatalogSlotCount ? slotInfo(slot).groupBox : "Other slots";
@@ -136,6 +137,9 @@ std::string sessionReportHtml(const SessionReport& report) {
     out += "</head>\n<body>\n<h1>ZR8 panel test</h1>\n";
     out += "<p class=\"banner " + std::string(report.passed ? "pass" : "fail") + "\">" + verdict +
            "</p>\n";
+    for (const RunProblem& problem : report.problems) {
+        out += "<p class=\"problem\">" + htmlText(problem.text) + "</p>\n";
+    }
     out += "<table>\n";
     out += row("Mainboard", htmlText(report.mainboard));
     out += row("Connection", htmlText(report.connection));

@@ -44,6 +44,11 @@ std::string sessionReportJson(const SessionReport& report) {
     out += ",\"mainboard\":" + jsonString(report.mainboard);
     out += ",\"passed\":";
     out += boolean(report.passed);
+    out += ",\"problems\":[";
+    for (std::size_t i = 0; i < report.problems.size(); ++i) {
+        out += (i == 0 ? "" : ",") + jsonString(report.problems[i].text);
+    }
+    out += "]";
     out += productionRecordJson(report.record, report.profile);
     out += ",\n\"modules\":[";
     for (std::size_t i = 0; i < report.modules.size(); ++i) {

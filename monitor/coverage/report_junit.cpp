@@ -9,6 +9,7 @@
 #include "monitor/catalog/slot_catalog.h"
 #include "monitor/coverage/decimal_text.h"
 #include "text/text_escape.h"
+#include "text/user_text.h"
 
 namespace {
 
@@ -32,8 +33,25 @@ std::string property(const char* name, const std::string& value) {
     return std::string("      <property name=\"") + name + "\" value=\"" + xml(value) + "\"/>\n";
 }
 
+// The text the user typed (unit, operator, station, profile name): raw UTF-8, which the
+// document's declaration names.
+std::string userProperty(const char* name, const std::string& value) {
+    return std::string("      <property name=\"") + name + "\" value=\"" + userMarkupText(value) +
+           "\"/>\n";
+}
+
 std::vector<TestCase> testCases(const SessionReport& report) {
     std::vector<TestCase> cases;
+    // The run's own problems lead: they explain every failure below them.
+    for (const RunProblem& problem : report.problems) {
+        TestCase entry;
+        entry.className = problem.kind == "not identified" ? "mainboard" : "link";
+        entry.name = problem.kind;
+        entry.failed = true;
+        entry.failureType = problem.kind;
+        entry.message = problem.text;
+        cases.push_back(std::move(entry));
+    }
     for (const ProfileItem& item : report.profile.items) {
         if (!item.required()) {
             continue;
@@ -89,15 +107,16 @@ std::string sessionReportJunit(const SessionReport& report) {
 
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out += "<testsuites name=\"ZR8 panel test\"" + counts + time + ">\n";
-    out += "  <testsuite name=\"" + xml(suite) + "\"" + counts + " skipped=\"0\"" + time + ">\n";
+    out += "  <testsuite name=\"" + userMarkupText(suite) + "\"" + counts + " skipped=\"0\"" +
+           time + ">\n";
     out += "    <properties>\n";
-    out += property("unit", report.record.unit);
+    out += userProperty("unit", report.record.unit);
     out +=
         property("attempt", report.record.attempt > 0 ? std::to_string(report.record.attempt) : "");
     out += property("retest", report.record.attempt > 1 ? "true" : "false");
-    out += property("operator", report.record.operatorName);
-    out += property("station", report.record.station);
-    out += property("profile", report.profile.run ? report.profile.name : "");
+    out += userProperty("operator", report.record.operatorName);
+    out += userProperty("station", report.record.station);
+    out += userProperty("profile", report.profile.run ? report.profile.name : "");
     out += property("connection", report.connection);
     out += property("mainboard", report.mainboard);
     out += property("startedAt", report.startedAt);

@@ -2,11 +2,12 @@
 #include "monitor/coverage/report_record.h"
 
 #include "text/text_escape.h"
+#include "text/user_text.h"
 
 namespace {
 
 std::string textOrNull(const std::string& text) {
-    return text.empty() ? "null" : jsonString(text);
+    return text.empty() ? "null" : userJsonString(text);
 }
 
 const char* ruleWord(const ProfileItem& item) {
@@ -44,7 +45,7 @@ std::string productionRecordJson(const ProductionRecord& record, const ProfileRe
     if (!profile.run) {
         return out + ",\n\"profile\":null";
     }
-    out += ",\n\"profile\":{\"name\":" + jsonString(profile.name) + ",\"passed\":";
+    out += ",\n\"profile\":{\"name\":" + userJsonString(profile.name) + ",\"passed\":";
     out += profilePassed(profile.items) ? "true" : "false";
     out += ",\"modules\":[";
     for (std::size_t i = 0; i < profile.items.size(); ++i) {
@@ -63,20 +64,20 @@ std::string productionRecordJson(const ProductionRecord& record, const ProfileRe
 std::string productionRecordHtmlRows(const ProductionRecord& record, const ProfileRecord& profile) {
     std::string out;
     if (!record.unit.empty()) {
-        out += row("Unit", htmlText(record.unit));
+        out += row("Unit", userMarkupText(record.unit));
     }
     if (record.attempt > 0) {
         out += row("Attempt",
                    std::to_string(record.attempt) + " (" + attemptWord(record.attempt) + ")");
     }
     if (!record.operatorName.empty()) {
-        out += row("Operator", htmlText(record.operatorName));
+        out += row("Operator", userMarkupText(record.operatorName));
     }
     if (!record.station.empty()) {
-        out += row("Station", htmlText(record.station));
+        out += row("Station", userMarkupText(record.station));
     }
     if (profile.run) {
-        out += row("Profile", htmlText(profile.name));
+        out += row("Profile", userMarkupText(profile.name));
     }
     out += row("Tool version", htmlText(record.toolVersion));
     out += row("Ended", htmlText(record.endedAt));
@@ -87,7 +88,7 @@ std::string profileHtmlSection(const ProfileRecord& profile) {
     if (!profile.run) {
         return "";
     }
-    std::string out = "<h2>Expected modules: " + htmlText(profile.name) + "</h2>\n";
+    std::string out = "<h2>Expected modules: " + userMarkupText(profile.name) + "</h2>\n";
     out +=
         "<table>\n<tr><th>Type</th><th>Module</th><th>Rule</th><th>Version</th>"
         "<th>Outcome</th></tr>\n";

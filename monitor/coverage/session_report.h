@@ -4,7 +4,8 @@
 // JSON shape (all text as the panel sent it, escaped; numbers with '.' whatever the locale):
 //
 //     {"startedAt":"2024-05-02T14:03:12+02:00","seconds":12.345,"connection":"COM5",
-//      "mainboard":"17A-3-5","passed":true, <the production record: report_record.h>,
+//      "mainboard":"17A-3-5","passed":true,"problems":[],
+//      <the production record: report_record.h>,
 //      "modules":[{"type":16,"version":3,"name":"ORVAN ZR8 Kestrel Modul 1"}, ...],
 //      "coverage":{"run":true,"required":103,"seen":103,
 //                  "items":[{"slot":0,"module":18,"groupBox":"Single - Panel 1",
@@ -27,6 +28,7 @@
 #include "monitor/coverage/coverage_tracker.h"
 #include "monitor/coverage/link_report.h"
 #include "monitor/coverage/report_record.h"
+#include "monitor/coverage/run_verdict.h"
 
 struct SessionReport {
     std::string startedAt;   // local time, ISO 8601 (localIsoTime())
@@ -52,6 +54,7 @@ struct SessionReport {
     std::vector<OutputAnswer> outputTest;
 
     bool passed = false;
+    std::vector<RunProblem> problems;  // why the run failed beyond its items (run_verdict.h)
 
     ProductionRecord record;  // unit, operator, station, attempt, tool version, end time
     ProfileRecord profile;    // the expected modules and how each one did

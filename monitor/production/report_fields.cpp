@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "text/user_text.h"
+
 namespace {
 
 constexpr int kDepthLimit = 16;  // the report nests four deep
@@ -57,6 +59,8 @@ class Reader {
                 if (!fields->hasUnit) {
                     return false;
                 }
+                // Compared with a serial that was made valid UTF-8 the same way.
+                fields->unit = validUtf8(fields->unit);
             } else if (fields != nullptr && key == "attempt" && at_ < text_.size() &&
                        (text_[at_] == '-' || (text_[at_] >= '0' && text_[at_] <= '9'))) {
                 fields->hasAttempt = number(&fields->attempt);
@@ -132,7 +136,23 @@ class Reader {
         return -1;
     }
 
-    // A string; \uXXXX below 0x100 is kept as that byte, others as '?'.
+    bool hex4(int& code) {
+        if (at_ + 4 > text_.size()) {
+            return false;
+        }
+        code = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int digit = hexDigit(text_[at_++]);
+            if (digit < 0) {
+                return false;
+            }
+            code = code * 16 + digit;
+        }
+        return true;
+    }
+
+    // A string, as UTF-8: raw bytes as they are, \uXXXX (and a pair of them for a character
+    // beyond U+FFFF) as the character's UTF-8, so that a serial reads back as it was typed.
     bool string(std::string& out) {
         if (!peek('"')) {
             return false;
@@ -177,18 +197,27 @@ class Reader {
                     out += '\t';
                     break;
                 case 'u': {
-                    if (at_ + 4 > text_.size()) {
+                    int code = 0;
+                    if (!hex4(code)) {
                         return false;
                     }
-                    int code = 0;
-                    for (int i = 0; i < 4; ++i) {
-                        const int digit = hexDigit(text_[at_++]);
-                        if (digit < 0) {
+                    // A pair of surrogates is one character beyond U+FFFF; a lone one is
+                    // none at all.
+                    if (code >= 0xD800 && code <= 0xDBFF && text_.compare(at_, 2, "\\u") == 0) {
+                        const std::size_t pair = at_;
+                        at_ += 2;
+                        int low = 0;
+                        if (!hex4(low)) {
                             return false;
                         }
-                        code = code * 16 + digit;
+                        if (low >= 0xDC00 && low <= 0xDFFF) {
+                            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                        } else {
+                            at_ = pair;
+                        }
                     }
-                    out += code < 0x100 ? static_cast<char>(code) : '?';
+                    appendUtf8(out, code >= 0xD800 && code <= 0xDFFF ? 0xFFFD
+                                                                     : static_cast<char32_t>(code));
                     break;
                 }
                 default:

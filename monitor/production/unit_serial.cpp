@@ -1,7 +1,7 @@
 // Checking a unit's serial and making it safe for a file name.
 #include "monitor/production/unit_serial.h"
 
-#include "text/text_escape.h"
+#include "text/user_text.h"
 
 bool checkUnitSerial(const std::string& text, std::string& unit, std::string& error) {
     const std::size_t start = text.find_first_not_of(" \t\r\n");
@@ -10,17 +10,17 @@ bool checkUnitSerial(const std::string& text, std::string& unit, std::string& er
         return false;
     }
     const std::size_t end = text.find_last_not_of(" \t\r\n");
-    const std::string trimmed = text.substr(start, end + 1 - start);
-    if (trimmed.size() > kUnitSerialLimit) {
+    // Kept as the UTF-8 typed; a byte that is not UTF-8 becomes U+FFFD here, so the serial that
+    // is stored, counted and compared with earlier reports is the same text throughout.
+    const std::string trimmed = validUtf8(text.substr(start, end + 1 - start));
+    if (utf8Length(trimmed) > kUnitSerialLimit) {
         error = "the unit serial is longer than " + std::to_string(kUnitSerialLimit) +
-                " characters: " + jsonString(trimmed.substr(0, 20)) + "...";
+                " characters: " + userJsonString(utf8Prefix(trimmed, 20)) + "...";
         return false;
     }
-    for (char c : trimmed) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-            error = "the unit serial " + jsonString(trimmed) + " holds a control character";
-            return false;
-        }
+    if (holdsControlCharacter(trimmed)) {
+        error = "the unit serial " + userJsonString(trimmed) + " holds a control character";
+        return false;
     }
     unit = trimmed;
     return true;

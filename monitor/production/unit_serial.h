@@ -6,8 +6,9 @@
 
 constexpr std::size_t kUnitSerialLimit = 64;
 
-// Takes the text without the blanks around it. false with a one-line error when nothing is
-// left, when it is longer than kUnitSerialLimit, or when it holds a control character.
+// Takes the text without the blanks around it, as UTF-8 (ill-formed bytes become U+FFFD). false
+// with a one-line error when nothing is left, when it is longer than kUnitSerialLimit
+// characters (not bytes), or when it holds a control character (C0, DEL, C1).
 bool checkUnitSerial(const std::string& text, std::string& unit, std::string& error);
 
 // The serial for a file name: letters A-Z and a-z, digits, '-' and '_' are kept, every other

@@ -7,6 +7,7 @@
 
 #include "protocol/module_registry.h"
 #include "text/text_escape.h"
+#include "text/user_text.h"
 
 namespace {
 
@@ -88,7 +89,8 @@ class LineParser {
         if (start == std::string::npos) {
             return fail(line, "name without a text");
         }
-        profile_.name = text.substr(start, end + 1 - start);
+        // As typed in UTF-8; a byte that is not becomes U+FFFD.
+        profile_.name = validUtf8(text.substr(start, end + 1 - start));
         nameLine_ = line;
         return true;
     }
@@ -163,7 +165,7 @@ bool parsePanelProfile(const std::string& text, const std::string& fileName, Pan
         if (!content.empty() && content.back() == '\r') {
             content.pop_back();
         }
-        if (content.size() > kProfileLineLimit) {
+        if (utf8Length(content) > kProfileLineLimit) {
             return parser.fail(line, "the line is longer than " +
                                          std::to_string(kProfileLineLimit) + " characters");
         }
@@ -200,7 +202,7 @@ bool loadPanelProfile(const std::string& path, PanelProfile& profile, std::strin
     if (profile.name.empty()) {
         // Without a name line the profile is known by its file name.
         const std::size_t folder = path.find_last_of("/\\");
-        profile.name = folder == std::string::npos ? path : path.substr(folder + 1);
+        profile.name = validUtf8(folder == std::string::npos ? path : path.substr(folder + 1));
     }
     return true;
 }

@@ -20,14 +20,15 @@ struct ProfileModule {
 };
 
 struct PanelProfile {
-    std::string name;  // from the file: untrusted text, escaped wherever it is shown
+    std::string name;  // from the file, as UTF-8: untrusted text, escaped wherever it is shown
     std::vector<ProfileModule> modules;
 
     // The profile's entry for a module type, or null.
     const ProfileModule* find(int type) const;
 };
 
-// A profile file may not be longer than this, nor a line longer than kProfileLineLimit.
+// A profile file may not be longer than this, nor a line longer than kProfileLineLimit
+// characters.
 constexpr std::size_t kProfileSizeLimit = 64 * 1024;
 constexpr std::size_t kProfileLineLimit = 200;
 

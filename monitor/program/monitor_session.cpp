@@ -21,6 +21,10 @@ const char* MonitorSession::mainboardText() {
     return decoderState().mainboardText;
 }
 
+bool MonitorSession::identified() {
+    return std::string(mainboardText()) != "-";
+}
+
 void MonitorSession::print(const std::string& line) {
     if (status_ != nullptr) {
         status_->erase();

@@ -49,6 +49,9 @@ class MonitorSession {
     // The "Mainboard:" read-out as the test window would show it.
     // (the decoder's own text: no copy is made for each byte)
     static const char* mainboardText();
+    // The mainboard identified itself: its number or its identification arrived (the read-out
+    // left its "-").
+    static bool identified();
 
   private:
     void print(const std::string& line);

@@ -180,6 +180,8 @@ const char* monitorUsage() {
            "  --output-test     guided test of every output, each step confirmed with y or n\n"
            "  --coverage        end-of-line check: waits until every position of every switch,\n"
            "                    selector, trim and lever of the announced modules has been seen\n"
+           "                    and the mainboard has identified itself; a PASS also needs a\n"
+           "                    link that lost at most 1 % of its bytes\n"
            "  --timeout S       give up the coverage check after S seconds (exit status 1)\n"
            "  --report FILE     write a report as JSON to FILE and as HTML beside it\n"
            "  --duration S      stop watching after S seconds (default: until Ctrl+C)\n"
@@ -197,6 +199,7 @@ const char* monitorUsage() {
            "With --send or --output-test alone the program exits when the outputs are done; add\n"
            "--duration, --json, --raw, --capture or --coverage to watch the panel as well.\n"
            "\n"
-           "Exit status: 0 done (coverage: PASS), 1 coverage incomplete at the timeout or an\n"
-           "output-test step answered n, 2 bad command line, connection or file.\n";
+           "Exit status: 0 done (coverage: PASS), 1 coverage incomplete at the timeout (or\n"
+           "nothing received, an unhealthy link, no identification) or an output-test step\n"
+           "answered n, 2 bad command line, connection or file.\n";
 }

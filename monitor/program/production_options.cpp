@@ -2,6 +2,7 @@
 #include "monitor/program/production_options.h"
 
 #include "monitor/production/unit_serial.h"
+#include "text/user_text.h"
 
 namespace {
 
@@ -41,10 +42,14 @@ int takeProductionOption(const std::vector<std::string>& args, std::size_t& i,
         error = "--unit: " + error;
         return -1;
     }
-    if ((target == &options.operatorName || target == &options.station) &&
-        target->size() > kNameLimit) {
-        error = arg + " takes at most " + std::to_string(kNameLimit) + " characters";
-        return -1;
+    if (target == &options.operatorName || target == &options.station) {
+        // Stored as the UTF-8 typed (a byte that is not becomes U+FFFD); the limit counts what
+        // a person sees, characters, not bytes.
+        *target = validUtf8(*target);
+        if (utf8Length(*target) > kNameLimit) {
+            error = arg + " takes at most " + std::to_string(kNameLimit) + " characters";
+            return -1;
+        }
     }
     return 1;
 }

@@ -22,9 +22,15 @@ int RunRecord::finish(const MonitorSession& session, const MonitorOptions& optio
     }
     if (options.coverage) {
         const CoverageTracker& coverage = session.coverage();
-        const bool complete = checkComplete(session);
+        problems = runProblems(session.linkReport(watchedSeconds), MonitorSession::identified(),
+                               connection, watchedSeconds);
+        const bool complete = checkComplete(session) && problems.empty();
         passed = passed && complete;
         if (options.json) {
+            std::string reasons;
+            for (const RunProblem& problem : problems) {
+                reasons += (reasons.empty() ? "" : ",") + jsonString(problem.text);
+            }
             std::string missing;
             for (const std::string& item : checkMissing(session)) {
                 missing += (missing.empty() ? "" : ",") + jsonString(item);
@@ -37,11 +43,13 @@ int RunRecord::finish(const MonitorSession& session, const MonitorOptions& optio
                 seen += item.required() && item.passed() ? 1 : 0;
             }
             std::printf(
-                "{\"event\":\"coverage\",\"result\":\"%s\",\"seen\":%d,\"required\":%d,"
-                "\"seconds\":%.3f,\"missing\":[%s]}\n",
-                complete ? "PASS" : "FAIL", seen, required, watchedSeconds, missing.c_str());
+                "{\"event\":\"coverage\",\"result\":\"%s\",\"problems\":[%s],\"seen\":%d,"
+                "\"required\":%d,\"seconds\":%.3f,\"missing\":[%s]}\n",
+                complete ? "PASS" : "FAIL", reasons.c_str(), seen, required, watchedSeconds,
+                missing.c_str());
         } else {
-            for (const std::string& line : checkResultLines(session, watchedSeconds)) {
+            for (const std::string& line :
+                 verdictLines(problems, checkResultLines(session, watchedSeconds))) {
                 std::printf("%s\n", line.c_str());
             }
         }
@@ -65,6 +73,7 @@ bool RunRecord::write(const MonitorSession& session, const MonitorOptions& optio
         report.outputTest.push_back({step.description, step.answer});
     }
     report.passed = passed;
+    report.problems = problems;
     addProductionRecord(report, session, options);
     report.link = session.linkReport(seconds);
     return (path.empty() || writeSessionReport(report, path, error)) &&

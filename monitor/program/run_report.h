@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "monitor/coverage/run_verdict.h"
 #include "monitor/outputs/output_test.h"
 #include "monitor/program/monitor_session.h"
 #include "monitor/program/options.h"
@@ -16,10 +17,12 @@ struct RunRecord {
     std::vector<OutputTestStep> outputTest;
     double seconds = 0.0;
     bool passed = true;
+    std::vector<RunProblem> problems;  // with --coverage: why it cannot pass beyond its items
 
     void begin();
     // Prints the coverage verdict (text or JSON) and returns the exit status: 1 when the
-    // coverage check is incomplete or an output-test step was answered n, else 0.
+    // coverage check is incomplete or has a problem (runProblems()) or an output-test step was
+    // answered n, else 0.
     int finish(const MonitorSession& session, const MonitorOptions& options, double watchedSeconds);
     // Writes the report to path (none when empty) and the production run's files (report folder,
     // JUnit) when asked for.

@@ -34,7 +34,8 @@ bool WatchLimits::over(const MonitorSession& session, double seconds) const {
     if (stopRequested != 0) {
         return true;
     }
-    if (coverage && checkComplete(session)) {
+    // The panel's identification is part of what the check waits for.
+    if (coverage && checkComplete(session) && MonitorSession::identified()) {
         return true;
     }
     if (durationSeconds > 0.0 && seconds >= durationSeconds) {

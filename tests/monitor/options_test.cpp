@@ -91,6 +91,22 @@ TEST(MonitorOptions, CommandLinesItRefusesWithAReason) {
     }
 }
 
+TEST(MonitorOptions, OperatorAndStationAreTheUtf8TypedCountedInCharacters) {
+    std::string longest;
+    for (int i = 0; i < 128; ++i) {
+        longest += "\xC3\x9F";  // ß, two bytes
+    }
+    MonitorOptions options;
+    std::string error;
+    ASSERT_TRUE(parseMonitorOptions({"COM3", "--operator", longest, "--station", "Bench \xFF 2"},
+                                    options, error))
+        << error;
+    EXPECT_EQ(options.production.operatorName, longest);
+    EXPECT_EQ(options.production.station, "Bench \xEF\xBF\xBD 2");  // U+FFFD for the stray byte
+    EXPECT_FALSE(parseMonitorOptions({"COM3", "--station", longest + "x"}, options, error));
+    EXPECT_NE(error.find("at most 128 characters"), std::string::npos) << error;
+}
+
 TEST(MonitorConnection, RowsAreFoundByNumberLabelOrPortName) {
     const std::vector<std::string> labels = {"COMM - COM1", "COMM - COM5", "USB - ZR8 Bench",
                                              "USB - Nicht programmiert"};

@@ -44,6 +44,19 @@ TEST(PanelProfile, ReadsNameModulesAndOptionalOnes) {
     EXPECT_EQ(profile.find(17), nullptr);
 }
 
+TEST(PanelProfile, TheNameIsTheUtf8TypedAndTheLineLimitCountsCharacters) {
+    std::string name;
+    while (name.size() < 3 * (kProfileLineLimit - 5)) {
+        name += "\xE6\xB5\x8B";  // three bytes, one character
+    }
+    EXPECT_EQ(parsed("name " + name + "\nmodule 16\n").name, name);
+    PanelProfile profile;
+    std::string error;
+    EXPECT_FALSE(parsePanelProfile("name " + name + "x\nmodule 16\n", "p.profile", profile, error));
+    EXPECT_NE(error.find("longer than 200 characters"), std::string::npos) << error;
+    EXPECT_EQ(parsed("name Bench \xC3\nmodule 16\n").name, "Bench \xEF\xBF\xBD");
+}
+
 TEST(PanelProfile, EachErrorIsOneLineNamingFileAndLine) {
     const std::string longLine = "name " + std::string(kProfileLineLimit, 'x');
     const std::string longFile = std::string(kProfileSizeLimit, '#') + "\nmodule 16\n";

@@ -171,7 +171,7 @@ class ProductionTest(unittest.TestCase):
         cases, failed, properties = junit(result_path)
         self.assertEqual(properties["unit"], serial)
         self.assertEqual(properties["operator"], "O'Neil <&>")
-        self.assertEqual(properties["profile"], '<Bench & "B"> \u00c3\u00a9\'')
+        self.assertEqual(properties["profile"], '<Bench & "B"> \u00e9\'')  # the UTF-8 typed
         self.assertEqual(properties["mainboard"], "17<-3\\x01-5")
         failed_names = [c.get("name") for c in failed]
         self.assertIn("module 98 ORVAN ZR8 PowerQuadrant Modul", failed_names)

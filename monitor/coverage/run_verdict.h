@@ -1,0 +1,36 @@
+// What a PASS needs beyond the items of the check: a panel that was heard, that identified
+// itself, over a link whose framing kept nearly every byte. Noise can complete the items by
+// chance and silence owes none when nothing announced itself, so neither may pass.
+//
+// - Nothing received: the one problem given (the others follow from it).
+// - The framing dropped more than 1 % of the bytes received (kDroppedPercentLimit): a line that
+//   garbles one byte in 10 000 drops a few bytes each time, far below it; random bytes lose
+//   about half.
+// - The mainboard did not identify itself: neither its number (both halves) nor its
+//   identification record arrived, so the "Mainboard:" read-out stayed empty.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "monitor/coverage/link_report.h"
+
+constexpr std::uint64_t kDroppedPercentLimit = 1;
+
+struct RunProblem {
+    std::string kind;  // "nothing received", "link unhealthy", "not identified"
+    std::string text;  // one line for a person: what happened and what to check
+};
+
+// The problems of a run over connection (as the monitor names it: "COMM - COM5") that watched
+// for seconds, the most basic first; empty when there are none.
+std::vector<RunProblem> runProblems(const LinkReport& link, bool identified,
+                                    const std::string& connection, double seconds);
+
+// The verdict's lines on the terminal: without problems the item lines as they are; with them
+// "FAIL: " and the first problem, the others indented, then the item lines (a PASS of the items
+// as "  items: all 22 items seen in 0.0 s"); when nothing was received the first line alone,
+// since every item is missing for that one reason.
+std::vector<std::string> verdictLines(const std::vector<RunProblem>& problems,
+                                      const std::vector<std::string>& itemLines);
