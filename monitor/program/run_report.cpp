@@ -50,8 +50,8 @@ int RunRecord::finish(const MonitorSession& session, const MonitorOptions& optio
     return passed ? 0 : 1;
 }
 
-bool RunRecord::write(const MonitorSession& session, const MonitorOptions& options,
-                      const std::string& path, std::string& error) const {
+bool RunRecord::write(const MonitorSession& session, const MonitorOptions& options, RunFiles& files,
+                      std::string& error) const {
     SessionReport report;
     report.startedAt = localIsoTime(startedAt);
     report.seconds = seconds;
@@ -67,6 +67,5 @@ bool RunRecord::write(const MonitorSession& session, const MonitorOptions& optio
     report.passed = passed;
     addProductionRecord(report, session, options);
     report.link = session.linkReport(seconds);
-    return (path.empty() || writeSessionReport(report, path, error)) &&
-           writeProductionFiles(report, options, startedAt, error);
+    return writeProductionFiles(report, files, error);
 }
