@@ -199,7 +199,8 @@ bool FolderLock::lock(const std::string& folder, std::string& error) {
     std::string reason;
     if (!sys::lockFile(path, kLockWaitMs, handle_, reason)) {
         handle_ = -1;
-        error = "cannot lock the report folder with " + path + ": " + reason;
+        error = "cannot use the report folder " + folder + ": " + reason + " (its lock file " +
+                path + ")";
         return false;
     }
     return true;

@@ -115,6 +115,11 @@ bool lockFile(const std::string& path, int waitMs, std::intptr_t& handle, std::s
         if (file < 0 && errno == ENOENT) {
             file = ::open(path.c_str(),
                           O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+            // Readable by everyone whatever the umask: the others who share the folder open it
+            // to take the lock.
+            if (file >= 0) {
+                ::fchmod(file, 0644);
+            }
         }
         if (file < 0 && errno != ENOENT && errno != EEXIST) {
             reason = errno == ELOOP ? "it is a symbolic link" : reasonOf(errno);
