@@ -13,6 +13,7 @@ import grp
 import json
 import os
 import pwd
+import signal
 import struct
 import subprocess
 import sys
@@ -200,6 +201,33 @@ class StationFilesTest(unittest.TestCase):
             self.assertEqual(watch.returncode, 1)
             self.assertUntouched(secret)
             self.assertTrue(os.path.islink(claimed[0]))
+
+    def test_ctrl_c_before_the_watch_leaves_no_claimed_file(self):
+        # The output test waits for an answer; Ctrl+C there ends the program as it always did,
+        # and takes the claimed files with it.
+        env = self.start(wait_for_frame=True)
+        out = os.path.join(self.folder, "reports")
+        junit = os.path.join(self.folder, "run.xml")
+        run = subprocess.Popen([base.MONITOR, "COM5", "--output-test", "--unit", "U",
+                                "--report-dir", out, "--junit", junit], env=env,
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+        try:
+            self.assertTrue(run.stdout.read(1), "no question from the output test")
+            self.assertEqual(len(glob.glob(os.path.join(out, "U-*"))), 2)
+            self.assertEqual(len(glob.glob(os.path.join(self.folder, ".run.xml.*.part"))), 1)
+            run.send_signal(signal.SIGINT)
+            run.wait(timeout=30)
+        finally:
+            if run.poll() is None:
+                run.kill()
+            run.stdin.close()
+            run.stdout.close()
+            run.stderr.close()
+        self.assertEqual(run.returncode, -signal.SIGINT)
+        self.assertEqual(os.listdir(out), [".zr8-report-folder.lock"])
+        self.assertEqual(glob.glob(os.path.join(self.folder, ".*.part")), [])
+        self.assertFalse(os.path.exists(junit))
 
     def test_unwritable_outputs_stop_the_run_before_the_port_opens(self):
         secret = self.secret()
