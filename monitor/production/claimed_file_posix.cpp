@@ -105,6 +105,31 @@ Entry entryAt(const std::string& path) {
     return S_ISREG(status.st_mode) ? Entry::File : Entry::Other;
 }
 
+bool readRegularFile(const std::string& path, std::size_t limit, std::string& text) {
+    const int file = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0) {
+        return false;
+    }
+    struct stat status;
+    bool read = ::fstat(file, &status) == 0 && S_ISREG(status.st_mode) &&
+                static_cast<std::uint64_t>(status.st_size) <= limit;
+    text.clear();
+    char buffer[65536];
+    while (read) {
+        const ssize_t got = ::read(file, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0 || text.size() + static_cast<std::size_t>(got) > limit) {
+            read = got == 0;
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(file);
+    return read;
+}
+
 bool lockFile(const std::string& path, int waitMs, std::intptr_t& handle, std::string& reason) {
     // Open before create: a lock file that another user made is opened, not re-created (which
     // protected_regular refuses in a shared sticky folder). O_NONBLOCK: a FIFO put there does
@@ -136,7 +161,7 @@ bool lockFile(const std::string& path, int waitMs, std::intptr_t& handle, std::s
         reason = "it is not a regular file";
         return false;
     }
-    for (int waited = 0;; waited += 20) {
+    for (int waited = 0;; waited += 5) {
         if (::flock(file, LOCK_EX | LOCK_NB) == 0) {
             handle = file;
             return true;
@@ -146,7 +171,7 @@ bool lockFile(const std::string& path, int waitMs, std::intptr_t& handle, std::s
             ::close(file);
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
 

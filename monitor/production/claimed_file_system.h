@@ -2,6 +2,7 @@
 // Handles are the platform's descriptor or HANDLE in an intptr_t; -1 is none.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -23,6 +24,10 @@ bool replace(const std::string& from, const std::string& to, std::string& reason
 enum class Entry { None, File, Link, Other };
 // What is at path, without following a link at its last component.
 Entry entryAt(const std::string& path);
+
+// Reads path whole when it is a regular file (not a link, a FIFO or a device) of at most limit
+// bytes; false otherwise. Never waits on what it opens.
+bool readRegularFile(const std::string& path, std::size_t limit, std::string& text);
 
 // Opens (creating when missing, never through a link) and locks path exclusively, waiting up to
 // waitMs; handle stays open while the lock is held.

@@ -134,6 +134,37 @@ Entry entryAt(const std::string& path) {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Entry::Other : Entry::File;
 }
 
+bool readRegularFile(const std::string& path, std::size_t limit, std::string& text) {
+    const HANDLE file = CreateFileW(
+        wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    LARGE_INTEGER size;
+    bool read = GetFileInformationByHandle(file, &information) &&
+                (information.dwFileAttributes &
+                 (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0 &&
+                GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) &&
+                static_cast<unsigned long long>(size.QuadPart) <= limit;
+    text.clear();
+    char buffer[65536];
+    while (read) {
+        DWORD got = 0;
+        if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr) || text.size() + got > limit) {
+            read = false;
+            break;
+        }
+        if (got == 0) {
+            break;
+        }
+        text.append(buffer, got);
+    }
+    CloseHandle(file);
+    return read;
+}
+
 bool lockFile(const std::string& path, int waitMs, std::intptr_t& handle, std::string& reason) {
     const HANDLE file = CreateFileW(
         wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -150,7 +181,7 @@ bool lockFile(const std::string& path, int waitMs, std::intptr_t& handle, std::s
         reason = "it is not a regular file";
         return false;
     }
-    for (int waited = 0;; waited += 20) {
+    for (int waited = 0;; waited += 5) {
         OVERLAPPED whole = {};
         if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
                        &whole)) {
@@ -163,7 +194,7 @@ bool lockFile(const std::string& path, int waitMs, std::intptr_t& handle, std::s
             CloseHandle(file);
             return false;
         }
-        Sleep(20);
+        Sleep(5);
     }
 }
 

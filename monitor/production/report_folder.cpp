@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "monitor/production/claimed_file_system.h"
 #include "monitor/production/report_fields.h"
 #include "monitor/production/unit_serial.h"
 #include "text/text_escape.h"
@@ -29,14 +30,10 @@ bool digitsAt(const std::string& text, std::size_t at, std::size_t count) {
 // What an earlier report file says: its attempt when it is a sound report of unit, 0 when it
 // is sound but of another unit, -1 when it is damaged.
 int attemptOf(const fs::path& path, const std::string& unit) {
-    std::error_code failed;
-    const std::uintmax_t size = fs::file_size(path, failed);
-    if (failed || size > kReportReadLimit) {
-        return -1;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::string text(static_cast<std::size_t>(size), '\0');
-    if (!in || !in.read(&text[0], static_cast<std::streamsize>(text.size()))) {
+    // Read without following a link and without waiting: anyone who shares the folder may have
+    // put a link, a FIFO or a device under a report's name.
+    std::string text;
+    if (!claimed_file_system::readRegularFile(path.string(), kReportReadLimit, text)) {
         return -1;
     }
     ReportFields fields;

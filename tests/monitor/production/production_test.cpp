@@ -2,6 +2,11 @@
 // folder, and attempt numbers read from the reports already there (damaged ones included).
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include <atomic>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -150,6 +155,18 @@ TEST_F(ReportFolderTest, ADamagedReportNeverLowersTheNumber) {
     EXPECT_EQ(attempt("U"), 41);
 }
 
+#ifndef _WIN32
+TEST_F(ReportFolderTest, WhatIsNotARegularFileUnderAReportNameCountsWithoutBeingRead) {
+    file("U-20240502-140312.json", report("U", "1"));
+    file("elsewhere.txt", report("U", "40"));
+    fs::create_symlink(dir / "elsewhere.txt", dir / "U-20240502-140313.json");
+    fs::create_symlink("/dev/zero", dir / "U-20240502-140314.json");
+    // A FIFO would hold a reader that waits for a writer until someone writes.
+    ASSERT_EQ(mkfifo((dir / "U-20240502-140315.json").c_str(), 0600), 0);
+    EXPECT_EQ(attempt("U"), 5);
+}
+#endif
+
 TEST_F(ReportFolderTest, TwoReportsInTheSameSecondGetTwoNames) {
     const std::time_t start = std::time(nullptr);
     const std::string folder = (dir / "new" / "folder").string();
@@ -209,29 +226,39 @@ TEST_F(ReportFolderTest, AClaimedReportIsARunningReportAndIsGoneUnlessKept) {
 }
 
 TEST_F(ReportFolderTest, ConcurrentClaimsOfOneUnitGetDistinctAttempts) {
+    // Eight runs of one unit at once, in a few rounds (one folder each): a race between reading
+    // the folder and claiming a name seldom shows in a single round.
     const std::time_t start = std::time(nullptr);
     constexpr int kRuns = 8;
-    std::vector<ReportFolderClaim> claims(kRuns);
-    std::vector<std::string> errors(kRuns);
-    std::vector<int> made(kRuns, 0);
-    std::vector<std::thread> runs;
-    for (int i = 0; i < kRuns; ++i) {
-        runs.emplace_back([&, i] {
-            made[i] = claimReportFiles(dir.string(), "U", start, claims[i], errors[i]) ? 1 : 0;
-        });
+    for (int round = 0; round < 10; ++round) {
+        const std::string folder = (dir / std::to_string(round)).string();
+        std::vector<ReportFolderClaim> claims(kRuns);
+        std::vector<std::string> errors(kRuns);
+        std::vector<int> made(kRuns, 0);
+        std::vector<std::thread> runs;
+        std::atomic<bool> go{false};
+        for (int i = 0; i < kRuns; ++i) {
+            runs.emplace_back([&, i] {
+                while (!go) {
+                    std::this_thread::yield();
+                }
+                made[i] = claimReportFiles(folder, "U", start, claims[i], errors[i]) ? 1 : 0;
+            });
+        }
+        go = true;
+        for (std::thread& run : runs) {
+            run.join();
+        }
+        std::set<int> attempts;
+        std::set<std::string> names;
+        for (int i = 0; i < kRuns; ++i) {
+            EXPECT_EQ(made[i], 1) << errors[i];
+            attempts.insert(claims[i].attempt);
+            names.insert(claims[i].json.path());
+        }
+        ASSERT_EQ(attempts, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8})) << "round " << round;
+        EXPECT_EQ(names.size(), 8u);
     }
-    for (std::thread& run : runs) {
-        run.join();
-    }
-    std::set<int> attempts;
-    std::set<std::string> names;
-    for (int i = 0; i < kRuns; ++i) {
-        EXPECT_EQ(made[i], 1) << errors[i];
-        attempts.insert(claims[i].attempt);
-        names.insert(claims[i].json.path());
-    }
-    EXPECT_EQ(attempts, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8}));
-    EXPECT_EQ(names.size(), 8u);
 }
 
 }  // namespace
