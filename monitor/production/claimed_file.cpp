@@ -148,6 +148,11 @@ bool ReplacedFile::claim(const std::string& target, const std::string& what, std
         case sys::Entry::File:
             break;
     }
+    std::string reason;
+    if (!sys::mayReplace(target, reason)) {
+        error = "cannot replace the " + what + " " + target + ": " + reason;
+        return false;
+    }
     std::string folder;
     std::string name;
     splitPath(target, folder, name);

@@ -105,6 +105,24 @@ Entry entryAt(const std::string& path) {
     return S_ISREG(status.st_mode) ? Entry::File : Entry::Other;
 }
 
+bool mayReplace(const std::string& path, std::string& reason) {
+    struct stat file;
+    struct stat folder;
+    const std::size_t cut = path.find_last_of('/');
+    const std::string parent = cut == std::string::npos ? std::string(".")
+                               : cut == 0               ? std::string("/")
+                                                        : path.substr(0, cut);
+    if (::lstat(path.c_str(), &file) != 0 || ::stat(parent.c_str(), &folder) != 0) {
+        return true;  // nothing there (yet): the claim says what is wrong with the folder
+    }
+    const uid_t me = ::geteuid();
+    if ((folder.st_mode & S_ISVTX) != 0 && file.st_uid != me && folder.st_uid != me && me != 0) {
+        reason = "it belongs to another user, and its folder lets only a file's owner replace it";
+        return false;
+    }
+    return true;
+}
+
 bool readRegularFile(const std::string& path, std::size_t limit, std::string& text) {
     const int file = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (file < 0) {

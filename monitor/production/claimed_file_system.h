@@ -25,6 +25,10 @@ enum class Entry { None, File, Link, Other };
 // What is at path, without following a link at its last component.
 Entry entryAt(const std::string& path);
 
+// Whether a file at path may be replaced by a rename: not in a sticky folder (/tmp, a share with
+// the restricted-deletion bit) when it belongs to another user. false with the reason.
+bool mayReplace(const std::string& path, std::string& reason);
+
 // Reads path whole when it is a regular file (not a link, a FIFO or a device) of at most limit
 // bytes; false otherwise. Never waits on what it opens.
 bool readRegularFile(const std::string& path, std::size_t limit, std::string& text);

@@ -134,6 +134,10 @@ Entry entryAt(const std::string& path) {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Entry::Other : Entry::File;
 }
 
+bool mayReplace(const std::string&, std::string&) {
+    return true;  // the rename's own answer says it at the end
+}
+
 bool readRegularFile(const std::string& path, std::size_t limit, std::string& text) {
     const HANDLE file = CreateFileW(
         wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

@@ -334,6 +334,20 @@ class SharedFolderTest(unittest.TestCase):
         with open(self.mine) as f:
             self.assertEqual(f.read(), SECRET)
 
+    def test_a_file_of_another_user_in_a_sticky_folder_is_refused_at_the_start(self):
+        # In a sticky share user A cannot replace B's file: say so before the run, not after.
+        os.chmod(self.shared, 0o3770)
+        theirs = os.path.join(self.shared, "run.xml")
+        subprocess.run(self.users.command(1, ["sh", "-c", "echo B > " + theirs]), check=True)
+        result = self.run_as(0, ["--replay", self.capture, "--fast", "--coverage", "--junit",
+                                 theirs])
+        self.assertEqual(result.returncode, 2, result.stderr)
+        self.assertEqual(result.stdout, "")
+        self.assertEqual(result.stderr, "zr8-monitor: cannot replace the JUnit file %s: it "
+                         "belongs to another user, and its folder lets only a file's owner "
+                         "replace it\n" % theirs)
+        self.assertEqual(os.listdir(self.shared), ["run.xml"])
+
     def test_a_folder_the_user_cannot_write_stops_the_run_before_the_port_opens(self):
         closed = os.path.join(self.folder, "closed")
         os.mkdir(closed, 0o755)  # root's: user A may read it but not write in it
