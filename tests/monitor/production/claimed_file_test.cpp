@@ -136,7 +136,12 @@ TEST_F(ClaimedFileTest, ANamedFileThatCannotBeClaimedIsRefusedWithThePathAndTheR
         std::string target;
         const char* says;
     } cases[] = {
+#ifdef _WIN32
+        // The system's words for it differ between Windows and Wine.
+        {shared("no-such-folder/run.xml"), "run.xml: "},
+#else
         {shared("no-such-folder/run.xml"), ": No such file or directory"},
+#endif
 #ifndef _WIN32
         {shared("link.xml"), " is a symbolic link"},
         {shared("dangling.xml"), " is a symbolic link"},
@@ -156,6 +161,7 @@ TEST_F(ClaimedFileTest, ANamedFileThatCannotBeClaimedIsRefusedWithThePathAndTheR
         EXPECT_FALSE(file.claim(c.target, "JUnit file", error)) << c.target;
         EXPECT_NE(error.find("JUnit file " + c.target), std::string::npos) << error;
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_NE(error.back(), ' ') << "a reason follows: " << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }
     EXPECT_EQ(read(outside), "precious");
