@@ -8,6 +8,7 @@ Usage: station_files_e2e_test.py MONITOR SIMULATOR DECODE [unittest arguments]
 The cases with two users need root (they make two throw-away users and a group and remove them
 again); without root they are skipped with the reason printed.
 """
+import atexit
 import glob
 import grp
 import json
@@ -61,14 +62,19 @@ class Users:
         self.group = "zr8g" + tag
         self.names = ["zr8a" + tag, "zr8b" + tag]
         self.made = []
-        subprocess.run(["groupadd", self.group], check=True)
-        self.made.append(("groupdel", self.group))
-        for name in self.names:
-            subprocess.run(["useradd", "-M", "-N", "-g", self.group, "-s", "/usr/sbin/nologin",
-                            name], check=True)
-            self.made.insert(0, ("userdel", name))
-        self.gid = grp.getgrnam(self.group).gr_gid
-        self.uids = [pwd.getpwnam(name).pw_uid for name in self.names]
+        atexit.register(self.remove)  # also when the test run is cut short
+        try:
+            subprocess.run(["groupadd", self.group], check=True)
+            self.made.append(("groupdel", self.group))
+            for name in self.names:
+                subprocess.run(["useradd", "-M", "-N", "-g", self.group, "-s",
+                                "/usr/sbin/nologin", name], check=True)
+                self.made.insert(0, ("userdel", name))
+            self.gid = grp.getgrnam(self.group).gr_gid
+            self.uids = [pwd.getpwnam(name).pw_uid for name in self.names]
+        except BaseException:
+            self.remove()
+            raise
 
     def remove(self):
         for command, name in self.made:
