@@ -252,6 +252,23 @@ class StationFilesTest(unittest.TestCase):
             self.assertNotIn("frame ", log)
             self.assertEqual(result.stdout, "")
 
+    def test_a_read_only_report_folder_stops_the_run_before_the_port_opens(self):
+        if os.geteuid() == 0:
+            self.skipTest("permission bits do not stop root; SharedFolderTest runs this case as "
+                          "a throw-away user")
+        closed = os.path.join(self.folder, "closed")
+        os.mkdir(closed, 0o555)
+        env = self.start(wait_for_frame=True)
+        result = base.monitor(["COM5", "--coverage", "--send", "hobbs on", "--unit", "U",
+                               "--report-dir", closed], env)
+        log = self.simulator.stop()
+        self.simulator = None
+        self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
+        self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+        self.assertIn(closed, result.stderr)
+        self.assertIn("Permission denied", result.stderr)
+        self.assertNotIn("frame ", log)
+
     def test_eight_runs_of_one_unit_started_together_get_attempts_1_to_8(self):
         env = base.environment(self.folder)
         out = os.path.join(self.folder, "reports")
