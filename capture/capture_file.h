@@ -31,6 +31,9 @@ class CaptureWriter {
     // Creates (or empties) path and writes the magic. A writer that is already open is closed
     // first. error: one line naming path and the reason.
     bool open(const std::string& path, std::string& error);
+    // As open, onto a file already open for writing (one claimed by the caller), which the
+    // writer closes; name stands for it in messages.
+    bool openStream(std::FILE* file, const std::string& name, std::string& error);
 
     // One read of length bytes at microseconds since the capture started. Times never go back.
     // Length 0 writes nothing and succeeds; more than 65535 bytes become several chunks of the
@@ -50,6 +53,7 @@ class CaptureWriter {
     bool isOpen() const { return file_ != nullptr; }
 
   private:
+    bool start(std::FILE* file, const std::string& name, std::string& error);
     bool fail(const std::string& reason, std::string& error);
     // Open and no earlier write failed; else false with the reason.
     bool writable(std::string& error) const;

@@ -22,19 +22,32 @@ bool CaptureWriter::open(const std::string& path, std::string& error) {
     if (!close(error)) {
         return false;
     }
-    path_ = path;
-    failure_.clear();
-    lastMicroseconds_ = 0;
     errno = 0;
-    file_ = std::fopen(path.c_str(), "wb");
-    if (file_ == nullptr) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
         error = path + ": " + systemReason("cannot create");
         return false;
     }
+    return start(file, path, error);
+}
+
+bool CaptureWriter::openStream(std::FILE* file, const std::string& name, std::string& error) {
+    if (!close(error)) {
+        std::fclose(file);
+        return false;
+    }
+    return start(file, name, error);
+}
+
+bool CaptureWriter::start(std::FILE* file, const std::string& name, std::string& error) {
+    file_ = file;
+    path_ = name;
+    failure_.clear();
+    lastMicroseconds_ = 0;
     errno = 0;
     if (std::fwrite(kCaptureMagic, 1, kCaptureMagicSize, file_) != kCaptureMagicSize ||
         std::fflush(file_) != 0) {
-        error = path + ": " + systemReason("cannot write");
+        error = name + ": " + systemReason("cannot write");
         std::fclose(file_);
         file_ = nullptr;
         return false;

@@ -138,21 +138,3 @@ std::string sessionReportJunit(const SessionReport& report) {
     out += "  </testsuite>\n</testsuites>\n";
     return out;
 }
-
-bool writeSessionReportJunit(const SessionReport& report, const std::string& path,
-                             std::string& error) {
-    errno = 0;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) {
-        const std::string document = sessionReportJunit(report);
-        out.write(document.data(), static_cast<std::streamsize>(document.size()));
-        out.close();
-    }
-    if (!out) {
-        const int reason = errno;
-        error = "cannot write " + path + ": " +
-                (reason != 0 ? std::strerror(reason) : "the file cannot be written");
-        return false;
-    }
-    return true;
-}

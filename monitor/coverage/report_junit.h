@@ -10,7 +10,3 @@
 #include "monitor/coverage/session_report.h"
 
 std::string sessionReportJunit(const SessionReport& report);
-
-// Writes the document to path. On failure returns false and sets error to one line.
-bool writeSessionReportJunit(const SessionReport& report, const std::string& path,
-                             std::string& error);

@@ -23,26 +23,6 @@ bool endsWithHtml(const std::string& extension) {
     return lower == ".html";
 }
 
-bool writeFile(const std::string& path, const std::string& content, std::string& error) {
-    errno = 0;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        const int reason = errno;
-        error = "cannot write " + path + ": " +
-                (reason != 0 ? std::strerror(reason) : "the file cannot be created");
-        return false;
-    }
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.close();
-    if (!out) {
-        const int reason = errno;
-        error = "cannot write " + path + ": " +
-                (reason != 0 ? std::strerror(reason) : "writing failed");
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int SessionReport::requiredItems() const {
@@ -127,14 +107,4 @@ SessionReportPaths sessionReportPaths(const std::string& path) {
         return {stem + ".json", path};
     }
     return {path, stem + ".html"};
-}
-
-bool writeSessionReport(const SessionReport& report, const std::string& path, std::string& error) {
-    if (path.empty()) {
-        error = "cannot write the report: no file name given";
-        return false;
-    }
-    const SessionReportPaths paths = sessionReportPaths(path);
-    return writeFile(paths.json, sessionReportJson(report), error) &&
-           writeFile(paths.html, sessionReportHtml(report), error);
 }

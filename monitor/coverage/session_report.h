@@ -82,13 +82,9 @@ struct SessionReportPaths {
     std::string html;
 };
 
-// Where writeSessionReport() puts the two files for the path it is given.
+// Where the two files of a report go for the path it is given (--report).
 SessionReportPaths sessionReportPaths(const std::string& path);
 
 // The two documents.
 std::string sessionReportJson(const SessionReport& report);
 std::string sessionReportHtml(const SessionReport& report);
-
-// Writes both files. On failure returns false and sets error to one line naming the file and
-// the reason.
-bool writeSessionReport(const SessionReport& report, const std::string& path, std::string& error);

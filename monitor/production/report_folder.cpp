@@ -1,21 +1,15 @@
 // Numbering attempts and naming reports in a report folder.
 #include "monitor/production/report_folder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
+#include "monitor/production/claimed_file_system.h"
 #include "monitor/production/report_fields.h"
 #include "monitor/production/unit_serial.h"
+#include "text/user_text.h"
 
 namespace fs = std::filesystem;
 
@@ -36,14 +30,10 @@ bool digitsAt(const std::string& text, std::size_t at, std::size_t count) {
 // What an earlier report file says: its attempt when it is a sound report of unit, 0 when it
 // is sound but of another unit, -1 when it is damaged.
 int attemptOf(const fs::path& path, const std::string& unit) {
-    std::error_code failed;
-    const std::uintmax_t size = fs::file_size(path, failed);
-    if (failed || size > kReportReadLimit) {
-        return -1;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::string text(static_cast<std::size_t>(size), '\0');
-    if (!in || !in.read(&text[0], static_cast<std::streamsize>(text.size()))) {
+    // Read without following a link and without waiting: anyone who shares the folder may have
+    // put a link, a FIFO or a device under a report's name.
+    std::string text;
+    if (!claimed_file_system::readRegularFile(path.string(), kReportReadLimit, text)) {
         return -1;
     }
     ReportFields fields;
@@ -68,25 +58,6 @@ std::string timeStamp(std::time_t start) {
         std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", local);
     }
     return stamp;
-}
-
-// Creates path only if it does not exist yet.
-bool createNew(const fs::path& path) {
-#ifdef _WIN32
-    const int file = _wopen(path.wstring().c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY,
-                            _S_IREAD | _S_IWRITE);
-    if (file < 0) {
-        return false;
-    }
-    _close(file);
-#else
-    const int file = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
-    if (file < 0) {
-        return false;
-    }
-    close(file);
-#endif
-    return true;
 }
 
 }  // namespace
@@ -142,8 +113,13 @@ bool nextAttempt(const std::string& folder, const std::string& unit, int& attemp
     return true;
 }
 
-bool claimReportPath(const std::string& folder, const std::string& unit, std::time_t start,
-                     std::string& jsonPath, std::string& error) {
+std::string runningReportJson(const std::string& unit, int attempt) {
+    return "{\"unit\":" + userJsonString(unit) + ",\"attempt\":" + std::to_string(attempt) +
+           ",\"retest\":" + (attempt > 1 ? "true" : "false") + ",\"result\":\"running\"}\n";
+}
+
+bool claimReportFiles(const std::string& folder, const std::string& unit, std::time_t start,
+                      ReportFolderClaim& claim, std::string& error) {
     std::error_code failed;
     fs::create_directories(folder, failed);
     if (failed || !fs::is_directory(folder, failed)) {
@@ -151,21 +127,32 @@ bool claimReportPath(const std::string& folder, const std::string& unit, std::ti
                 (failed ? ": " + failed.message() : ": a file of that name is in the way");
         return false;
     }
+    FolderLock lock;
+    if (!lock.lock(folder, error) || !nextAttempt(folder, unit, claim.attempt, error)) {
+        return false;
+    }
     const std::string base = unitFileStem(unit) + "-" + timeStamp(start);
+    const std::string what = "report file";
     for (int number = 1; number <= 999; ++number) {
         const std::string name = number == 1 ? base : base + "-" + std::to_string(number);
-        const fs::path json = fs::path(folder) / (name + ".json");
-        if (fs::exists(fs::path(folder) / (name + ".html"), failed)) {
+        const std::string stem = (fs::path(folder) / name).string();
+        const ClaimedFile::Claim json = claim.json.create(stem + ".json", what, error);
+        if (json == ClaimedFile::Claim::Failed) {
+            return false;
+        }
+        if (json == ClaimedFile::Claim::Taken) {
             continue;
         }
-        if (createNew(json)) {
-            jsonPath = json.string();
-            return true;
+        const ClaimedFile::Claim html = claim.html.create(stem + ".html", what, error);
+        if (html == ClaimedFile::Claim::Made) {
+            return claim.json.write(runningReportJson(unit, claim.attempt), error);
         }
-        if (!fs::exists(json, failed)) {
-            break;  // not taken, yet it cannot be made
+        claim.json.release();  // the page's name is taken: so is this name
+        if (html == ClaimedFile::Claim::Failed) {
+            return false;
         }
     }
-    error = "cannot create a report file in " + folder + " for " + base;
+    error = "cannot create a report file in " + folder + " for " + base +
+            ": every name up to -999 is taken";
     return false;
 }

@@ -12,6 +12,7 @@
 #include "monitor/program/options.h"
 #include "monitor/program/outputs_run.h"
 #include "monitor/program/production_run.h"
+#include "monitor/program/run_files.h"
 #include "monitor/program/run_report.h"
 #include "monitor/program/watch.h"
 #include "zr8_version.h"
@@ -64,8 +65,22 @@ int main(int argc, char** argv) {
 
     RunRecord record;
     record.begin();
+    // Every file the run writes is claimed before any port is opened: a run that could not
+    // record its result must not test the unit first.
+    RunFiles files;
+    if (!claimRunFiles(options, record.startedAt, files, error)) {
+        return failRun(error);
+    }
+    // Until the watch takes Ctrl+C over, it ends the program without leaving claimed files.
+    removeClaimsOnInterrupt();
     CaptureReader reader;
     CaptureWriter capture;
+    if (files.capture.isClaimed()) {
+        std::FILE* stream = files.capture.stream(error);
+        if (stream == nullptr || !capture.openStream(stream, options.capturePath, error)) {
+            return failRun(error);
+        }
+    }
     if (!options.replayPath.empty()) {
         if (!reader.open(options.replayPath, error)) {
             return failRun(error);
@@ -83,10 +98,6 @@ int main(int argc, char** argv) {
             return failRun(error);
         }
         record.connection = labels[static_cast<std::size_t>(row)];
-        if (!options.capturePath.empty() && !capture.open(options.capturePath, error)) {
-            closeDeviceLink();
-            return failRun(error);
-        }
     }
 
     sendAll(options.sends, options.json);
@@ -116,20 +127,25 @@ int main(int argc, char** argv) {
     if (!options.replayPath.empty()) {
         status = replayCapture(session, limits, reader, options.fast, watchedSeconds);
     } else if (options.watches()) {
-        status = watchConnection(session, limits, options.capturePath.empty() ? nullptr : &capture,
-                                 watchedSeconds);
+        status =
+            watchConnection(session, limits, capture.isOpen() ? &capture : nullptr, watchedSeconds);
     }
     closeDeviceLink();
-    if (!options.capturePath.empty() && !capture.close(error) && status == 0) {
-        status = failRun(error);
+    if (files.capture.isClaimed()) {
+        // What was recorded is kept even when the watch failed, as a killed run keeps it.
+        const bool closed = capture.close(error);
+        std::string commitError;
+        const bool committed = files.capture.commit(commitError);
+        if ((!closed || !committed) && status == 0) {
+            status = failRun(closed ? commitError : error);
+        }
     }
     if (status != 0) {
         return status;
     }
 
     const int verdict = record.finish(session, options, watchedSeconds);
-    if ((!options.reportPath.empty() || writesProductionFiles(options.production)) &&
-        !record.write(session, options, options.reportPath, error)) {
+    if (!record.write(session, options, files, error)) {
         return failRun(error);
     }
     installWindowServices(nullptr);

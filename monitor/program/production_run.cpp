@@ -10,7 +10,6 @@
 #endif
 
 #include "monitor/coverage/report_junit.h"
-#include "monitor/production/report_folder.h"
 #include "monitor/production/unit_serial.h"
 #include "monitor/program/check_verdict.h"
 #include "zr8_version.h"
@@ -53,10 +52,6 @@ bool prepareProductionRun(ProductionOptions& options, PanelProfile& profile, std
     return true;
 }
 
-bool writesProductionFiles(const ProductionOptions& options) {
-    return !options.reportFolder.empty() || !options.junitPath.empty();
-}
-
 void addProductionRecord(SessionReport& report, const MonitorSession& session,
                          const MonitorOptions& options) {
     ProductionRecord& record = report.record;
@@ -72,17 +67,23 @@ void addProductionRecord(SessionReport& report, const MonitorSession& session,
     }
 }
 
-bool writeProductionFiles(SessionReport report, const MonitorOptions& options,
-                          std::time_t startedAt, std::string& error) {
-    const ProductionOptions& production = options.production;
-    if (!production.reportFolder.empty()) {
-        std::string path;
-        if (!nextAttempt(production.reportFolder, production.unit, report.record.attempt, error) ||
-            !claimReportPath(production.reportFolder, production.unit, startedAt, path, error) ||
-            !writeSessionReport(report, path, error)) {
+bool writeProductionFiles(SessionReport report, RunFiles& files, std::string& error) {
+    if (files.inFolder) {
+        report.record.attempt = files.folder.attempt;
+    }
+    if (files.reportJson.isClaimed() &&
+        (!files.reportJson.write(sessionReportJson(report), error) ||
+         !files.reportHtml.write(sessionReportHtml(report), error) ||
+         !files.reportJson.commit(error) || !files.reportHtml.commit(error))) {
+        return false;
+    }
+    if (files.inFolder) {
+        if (!files.folder.json.write(sessionReportJson(report), error) ||
+            !files.folder.html.write(sessionReportHtml(report), error) ||
+            !files.folder.json.close(error) || !files.folder.html.close(error)) {
             return false;
         }
     }
-    return production.junitPath.empty() ||
-           writeSessionReportJunit(report, production.junitPath, error);
+    return !files.junit.isClaimed() ||
+           (files.junit.write(sessionReportJunit(report), error) && files.junit.commit(error));
 }

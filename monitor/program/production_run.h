@@ -1,6 +1,6 @@
 // A production run's steps around the watch: the profile and the unit serial before any port is
-// opened, the production record in the report, and the report folder's and the JUnit file at
-// the end.
+// opened, the production record in the report, and the report files and the JUnit file (claimed
+// before the run) at the end.
 #pragma once
 
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include "monitor/profile/panel_profile.h"
 #include "monitor/program/monitor_session.h"
 #include "monitor/program/options.h"
+#include "monitor/program/run_files.h"
 
 // Loads the profile (when one is named) and, with --ask-unit, reads the unit serial into
 // options.unit. false with a one-line error (a bad profile, no serial).
@@ -20,14 +21,10 @@ bool prepareProductionRun(ProductionOptions& options, PanelProfile& profile, std
 // an empty line, end of input or a line of more than 1024 bytes is an error.
 bool askUnitSerial(std::FILE* in, std::string& unit, std::string& error);
 
-// Whether the run writes files of its own (--report-dir, --junit).
-bool writesProductionFiles(const ProductionOptions& options);
-
 // Unit, operator, station, tool version, end time and the profile's items into the report.
 void addProductionRecord(SessionReport& report, const MonitorSession& session,
                          const MonitorOptions& options);
 
-// With --report-dir: numbers the attempt and writes the two report files there; with --junit:
-// the JUnit file (with that attempt). false with a one-line error.
-bool writeProductionFiles(SessionReport report, const MonitorOptions& options,
-                          std::time_t startedAt, std::string& error);
+// Writes the report (--report, --report-dir: the attempt numbered when the files were claimed)
+// and the JUnit file through the files claimed for them. false with a one-line error.
+bool writeProductionFiles(SessionReport report, RunFiles& files, std::string& error);

@@ -58,8 +58,8 @@ int RunRecord::finish(const MonitorSession& session, const MonitorOptions& optio
     return passed ? 0 : 1;
 }
 
-bool RunRecord::write(const MonitorSession& session, const MonitorOptions& options,
-                      const std::string& path, std::string& error) const {
+bool RunRecord::write(const MonitorSession& session, const MonitorOptions& options, RunFiles& files,
+                      std::string& error) const {
     SessionReport report;
     report.startedAt = localIsoTime(startedAt);
     report.seconds = seconds;
@@ -76,6 +76,5 @@ bool RunRecord::write(const MonitorSession& session, const MonitorOptions& optio
     report.problems = problems;
     addProductionRecord(report, session, options);
     report.link = session.linkReport(seconds);
-    return (path.empty() || writeSessionReport(report, path, error)) &&
-           writeProductionFiles(report, options, startedAt, error);
+    return writeProductionFiles(report, files, error);
 }

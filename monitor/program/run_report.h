@@ -1,5 +1,5 @@
 // What a monitor run ends with: the coverage verdict on the terminal, the exit status, and the
-// report file when one was asked for.
+// report files when they were asked for.
 #pragma once
 
 #include <ctime>
@@ -10,6 +10,7 @@
 #include "monitor/outputs/output_test.h"
 #include "monitor/program/monitor_session.h"
 #include "monitor/program/options.h"
+#include "monitor/program/run_files.h"
 
 struct RunRecord {
     std::time_t startedAt = 0;
@@ -24,8 +25,8 @@ struct RunRecord {
     // coverage check is incomplete or has a problem (runProblems()) or an output-test step was
     // answered n, else 0.
     int finish(const MonitorSession& session, const MonitorOptions& options, double watchedSeconds);
-    // Writes the report to path (none when empty) and the production run's files (report folder,
-    // JUnit) when asked for.
-    bool write(const MonitorSession& session, const MonitorOptions& options,
-               const std::string& path, std::string& error) const;
+    // Writes the report and the production run's files (report folder, JUnit) through the files
+    // claimed for them before the run.
+    bool write(const MonitorSession& session, const MonitorOptions& options, RunFiles& files,
+               std::string& error) const;
 };

@@ -1,14 +1,12 @@
 // The session report: where its two files go, that the JSON parses and carries what the session
-// saw, that text from the panel cannot break out of either document, and write errors.
+// saw, that text from the panel cannot break out of either document. Writing the files is the
+// claimed files' part (tests/monitor/production).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,8 +15,6 @@
 #include "tests/monitor/coverage/mini_json.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Quotes, markup, an apostrophe, control bytes, a byte outside ASCII, an ampersand, a backslash.
 const std::string kHostile =
@@ -40,27 +36,6 @@ SessionReport sampleReport() {
     report.passed = false;
     return report;
 }
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-class ReportFiles : public ::testing::Test {
-  protected:
-    ReportFiles() {
-        std::random_device random;
-        dir = fs::temp_directory_path() / ("zr8-session-report-" + std::to_string(random()));
-        fs::create_directories(dir);
-    }
-    ~ReportFiles() override {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-    fs::path dir;
-};
 
 TEST(SessionReport, TheHtmlGoesBesideTheJson) {
     const struct {
@@ -137,31 +112,6 @@ TEST(SessionReport, HtmlEscapesThePanelsTextAndMarksWhatWasNotSeen) {
     EXPECT_NE(html.find("31.3 s"), std::string::npos);
     // The module that did not announce itself is named, not checked.
     EXPECT_NE(html.find("announce themselves: Single - Panel 1."), std::string::npos);
-}
-
-TEST_F(ReportFiles, WritesBothFiles) {
-    const SessionReport report = sampleReport();
-    for (const std::string name : {"report.json", "page.html"}) {
-        SCOPED_TRACE(name);
-        const std::string path = (dir / name).string();
-        std::string error;
-        ASSERT_TRUE(writeSessionReport(report, path, error)) << error;
-        const SessionReportPaths paths = sessionReportPaths(path);
-        EXPECT_EQ(readFile(paths.json), sessionReportJson(report));
-        EXPECT_EQ(readFile(paths.html), sessionReportHtml(report));
-    }
-}
-
-TEST_F(ReportFiles, AWriteErrorNamesTheFile) {
-    const std::string path = (dir / "no-such-folder" / "report.json").string();
-    std::string error = "";
-    EXPECT_FALSE(writeSessionReport(sampleReport(), path, error));
-    EXPECT_NE(error.find(path), std::string::npos) << error;
-    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
-
-    error.clear();
-    EXPECT_FALSE(writeSessionReport(sampleReport(), dir.string(), error));  // a folder
-    EXPECT_NE(error.find(dir.string()), std::string::npos) << error;
 }
 
 TEST(SessionReport, ModulesAndCoverageComeFromTheRegistryAndTheTracker) {

@@ -2,11 +2,20 @@
 // folder, and attempt numbers read from the reports already there (damaged ones included).
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include <atomic>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "monitor/production/report_fields.h"
 #include "monitor/production/report_folder.h"
@@ -146,31 +155,114 @@ TEST_F(ReportFolderTest, ADamagedReportNeverLowersTheNumber) {
     EXPECT_EQ(attempt("U"), 41);
 }
 
+#ifndef _WIN32
+TEST_F(ReportFolderTest, WhatIsNotARegularFileUnderAReportNameCountsWithoutBeingRead) {
+    file("U-20240502-140312.json", report("U", "1"));
+    file("elsewhere.txt", report("U", "40"));
+    fs::create_symlink(dir / "elsewhere.txt", dir / "U-20240502-140313.json");
+    fs::create_symlink("/dev/zero", dir / "U-20240502-140314.json");
+    // A FIFO would hold a reader that waits for a writer until someone writes.
+    ASSERT_EQ(mkfifo((dir / "U-20240502-140315.json").c_str(), 0600), 0);
+    EXPECT_EQ(attempt("U"), 5);
+}
+#endif
+
 TEST_F(ReportFolderTest, TwoReportsInTheSameSecondGetTwoNames) {
-    std::time_t start = std::time(nullptr);
-    std::string first;
-    std::string second;
-    std::string third;
+    const std::time_t start = std::time(nullptr);
+    const std::string folder = (dir / "new" / "folder").string();
+    ReportFolderClaim first;
+    ReportFolderClaim second;
+    ReportFolderClaim third;
     std::string error;
-    ASSERT_TRUE(claimReportPath((dir / "new" / "folder").string(), "A/1", start, first, error))
-        << error;
-    ASSERT_TRUE(claimReportPath((dir / "new" / "folder").string(), "A/1", start, second, error))
-        << error;
-    EXPECT_NE(first, second);
-    EXPECT_EQ(fs::path(first).parent_path(), dir / "new" / "folder");
-    EXPECT_TRUE(isReportFileName(fs::path(first).filename().string(), "A_1"));
-    EXPECT_TRUE(isReportFileName(fs::path(second).filename().string(), "A_1"));
-    EXPECT_EQ(fs::path(second).filename().string().substr(19), "-2.json");
+    ASSERT_TRUE(claimReportFiles(folder, "A/1", start, first, error)) << error;
+    ASSERT_TRUE(claimReportFiles(folder, "A/1", start, second, error)) << error;
+    EXPECT_NE(first.json.path(), second.json.path());
+    EXPECT_EQ(fs::path(first.json.path()).parent_path(), dir / "new" / "folder");
+    EXPECT_TRUE(isReportFileName(fs::path(first.json.path()).filename().string(), "A_1"));
+    EXPECT_TRUE(isReportFileName(fs::path(second.json.path()).filename().string(), "A_1"));
+    EXPECT_EQ(fs::path(second.json.path()).filename().string().substr(19), "-2.json");
+    EXPECT_EQ(fs::path(second.html.path()).filename().string().substr(19), "-2.html");
     // An HTML page left alone also holds its name.
-    std::ofstream(fs::path(second).replace_filename(fs::path(first).stem().string() + "-3.html"))
+    std::ofstream(fs::path(first.json.path())
+                      .replace_filename(fs::path(first.json.path()).stem().string() + "-3.html"))
         << "x";
-    ASSERT_TRUE(claimReportPath((dir / "new" / "folder").string(), "A/1", start, third, error));
-    EXPECT_EQ(fs::path(third).filename().string().substr(19), "-4.json");
+    ASSERT_TRUE(claimReportFiles(folder, "A/1", start, third, error)) << error;
+    EXPECT_EQ(fs::path(third.json.path()).filename().string().substr(19), "-4.json");
+    EXPECT_FALSE(
+        fs::exists(fs::path(folder) / (fs::path(first.json.path()).stem().string() + "-3.json")))
+        << "the JSON claimed beside a taken page is let go";
+    // Each claim holds a report that counts as an attempt while its run goes on.
+    EXPECT_EQ((std::vector<int>{first.attempt, second.attempt, third.attempt}),
+              (std::vector<int>{1, 2, 3}));
 
     file("blocker", "a file, not a folder");
-    std::string none;
-    EXPECT_FALSE(claimReportPath((dir / "blocker").string(), "A", start, none, error));
+    ReportFolderClaim none;
+    EXPECT_FALSE(claimReportFiles((dir / "blocker").string(), "A", start, none, error));
     EXPECT_NE(error.find("blocker"), std::string::npos) << error;
+}
+
+TEST_F(ReportFolderTest, AClaimedReportIsARunningReportAndIsGoneUnlessKept) {
+    const std::time_t start = std::time(nullptr);
+    // A unit typed in UTF-8 must read back as typed, or a concurrent run would not count it.
+    for (const std::string unit : {"Z\"9", "J\xc3\xbcrgen-\xe5\x8f\xb7"}) {
+        SCOPED_TRACE(unit);
+        std::string error;
+        std::string path;
+        {
+            ReportFolderClaim claim;
+            ASSERT_TRUE(claimReportFiles(dir.string(), unit, start, claim, error)) << error;
+            path = claim.json.path();
+            std::ifstream in(path, std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+            EXPECT_EQ(text, runningReportJson(unit, 1));
+            ReportFields fields;
+            ASSERT_TRUE(readReportFields(text, fields)) << text;
+            EXPECT_EQ(fields.unit, unit);
+            EXPECT_EQ(fields.attempt, 1.0);
+            EXPECT_EQ(attempt(unit), 2);
+            EXPECT_TRUE(fs::exists(claim.html.path()));
+        }
+        // A run that ended without a verdict leaves nothing behind.
+        EXPECT_FALSE(fs::exists(path));
+        EXPECT_EQ(attempt(unit), 1);
+    }
+}
+
+TEST_F(ReportFolderTest, ConcurrentClaimsOfOneUnitGetDistinctAttempts) {
+    // Eight runs of one unit at once, in a few rounds (one folder each): a race between reading
+    // the folder and claiming a name seldom shows in a single round.
+    const std::time_t start = std::time(nullptr);
+    constexpr int kRuns = 8;
+    for (int round = 0; round < 10; ++round) {
+        const std::string folder = (dir / std::to_string(round)).string();
+        std::vector<ReportFolderClaim> claims(kRuns);
+        std::vector<std::string> errors(kRuns);
+        std::vector<int> made(kRuns, 0);
+        std::vector<std::thread> runs;
+        std::atomic<bool> go{false};
+        for (int i = 0; i < kRuns; ++i) {
+            runs.emplace_back([&, i] {
+                while (!go) {
+                    std::this_thread::yield();
+                }
+                made[i] = claimReportFiles(folder, "U", start, claims[i], errors[i]) ? 1 : 0;
+            });
+        }
+        go = true;
+        for (std::thread& run : runs) {
+            run.join();
+        }
+        std::set<int> attempts;
+        std::set<std::string> names;
+        for (int i = 0; i < kRuns; ++i) {
+            EXPECT_EQ(made[i], 1) << errors[i];
+            attempts.insert(claims[i].attempt);
+            names.insert(claims[i].json.path());
+        }
+        ASSERT_EQ(attempts, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8})) << "round " << round;
+        EXPECT_EQ(names.size(), 8u);
+    }
 }
 
 }  // namespace
