@@ -12,6 +12,7 @@
 
 #include "link/posix/ftdi_eeprom.h"
 #include "link/posix/kernel_tty.h"
+#include "link/printable_ascii.h"
 
 namespace {
 
@@ -112,11 +113,8 @@ bool readProductString(libusb_device* device, libusb_device_handle* requests,
     if (length < 0) {
         return false;
     }
-    std::memset(description, 0, sizeof description);
-    const int kept = std::min(length, kFtdiDescriptionSize);
-    for (int i = 0; i < kept; ++i) {
-        description[i] = text[i] >= 0x20 && text[i] < 0x7F ? static_cast<char>(text[i]) : '?';
-    }
+    copyPrintableAscii(description, sizeof description, reinterpret_cast<const char*>(text),
+                       static_cast<std::size_t>(length));
     return true;
 }
 
@@ -131,8 +129,9 @@ void readSerialNumber(libusb_device* device, libusb_device_handle* requests,
     unsigned char text[kFtdiSerialNumberSize] = {};
     const int length = libusb_get_string_descriptor_ascii(requests, descriptor.iSerialNumber, text,
                                                           sizeof text - 1);
-    for (int i = 0; i < length && i < kFtdiSerialNumberSize - 1; ++i) {
-        serialNumber[i] = text[i] >= 0x20 && text[i] < 0x7F ? static_cast<char>(text[i]) : '?';
+    if (length > 0) {
+        copyPrintableAscii(serialNumber, sizeof serialNumber - 1,
+                           reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
     }
 }
 
