@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "link/posix/ftdi_eeprom.h"
+#include "link/posix/ftdi_products.h"
 #include "link/posix/kernel_tty.h"
 #include "link/printable_ascii.h"
 
@@ -50,17 +51,38 @@ ftdi_context* newContext() {
     return context;
 }
 
+void unreferenceAll(const std::vector<libusb_device*>& devices) {
+    for (libusb_device* device : devices) {
+        libusb_unref_device(device);
+    }
+}
+
+// Every adapter of kFtdiProducts on the buses, each referenced (the caller unreferences them),
+// in libusb's order; -1 when the buses cannot be looked at. The products are asked for one by
+// one, so the ones the udev rules name are all that the tool ever opens.
+int findProducts(ftdi_context* context, std::vector<libusb_device*>& adapters) {
+    for (const FtdiProduct& product : kFtdiProducts) {
+        ftdi_device_list* list = nullptr;
+        const int found = ftdi_usb_find_all(context, &list, product.vendor, product.product);
+        if (found < 0) {
+            ftdi_list_free(&list);
+            unreferenceAll(adapters);
+            adapters.clear();
+            return -1;
+        }
+        for (const ftdi_device_list* entry = list; entry != nullptr; entry = entry->next) {
+            adapters.push_back(libusb_ref_device(entry->dev));
+        }
+        ftdi_list_free(&list);
+    }
+    return static_cast<int>(adapters.size());
+}
+
 // Every FTDI adapter on the buses, in the order of their places there, each referenced (the
 // caller unreferences them). libusb's own order follows the kernel's and may change.
 std::vector<libusb_device*> findAdapters(ftdi_context* context) {
     std::vector<libusb_device*> adapters;
-    ftdi_device_list* list = nullptr;
-    if (ftdi_usb_find_all(context, &list, 0, 0) > 0) {
-        for (const ftdi_device_list* entry = list; entry != nullptr; entry = entry->next) {
-            adapters.push_back(libusb_ref_device(entry->dev));
-        }
-    }
-    ftdi_list_free(&list);
+    findProducts(context, adapters);
     const auto place = [](libusb_device* device) {
         std::vector<int> key{libusb_get_bus_number(device)};
         std::uint8_t ports[8] = {};
@@ -72,12 +94,6 @@ std::vector<libusb_device*> findAdapters(ftdi_context* context) {
     std::stable_sort(adapters.begin(), adapters.end(),
                      [&](libusb_device* a, libusb_device* b) { return place(a) < place(b); });
     return adapters;
-}
-
-void unreferenceAll(const std::vector<libusb_device*>& devices) {
-    for (libusb_device* device : devices) {
-        libusb_unref_device(device);
-    }
 }
 
 std::string sysfsNameOf(libusb_device* device) {
@@ -174,10 +190,9 @@ FtdiStatus LibftdiService::countDevices(std::uint32_t& count) {
     if (context == nullptr) {
         return kFtdiOtherError;
     }
-    // Vendor and product 0: FTDI's own vendor id with its default product ids.
-    ftdi_device_list* list = nullptr;
-    const int found = ftdi_usb_find_all(context, &list, 0, 0);
-    ftdi_list_free(&list);
+    std::vector<libusb_device*> adapters;
+    const int found = findProducts(context, adapters);
+    unreferenceAll(adapters);
     ftdi_free(context);
     if (found < 0) {
         return kFtdiOtherError;
