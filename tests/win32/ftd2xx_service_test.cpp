@@ -77,7 +77,10 @@ TEST_F(Ftd2xxTest, ScanListsProgrammedAndBlankAdaptersAndSkipsAFailingEeprom) {
 TEST_F(Ftd2xxTest, ScanShowsEveryByteOfADescriptionThatIsNotPrintableAsQuestionMark) {
     Ftd2xxService service;
     installFtdiService(&service);
-    attach("A\x1b[2J\x07" "B\x7f" "C\tD");
+    attach(
+        "A\x1b[2J\x07"
+        "B\x7f"
+        "C\tD");
     ASSERT_TRUE(service.available()) << "the test FTD2XX.dll beside the program did not load";
     EXPECT_EQ(scan(), (std::vector<std::string>{"USB - A?[2J?B?C?D"}));
 }
