@@ -14,6 +14,9 @@ constexpr std::size_t kCaptureMagicSize = sizeof kCaptureMagic;
 // Microseconds (8 bytes) and length (2 bytes), little-endian, before each chunk's bytes.
 constexpr std::size_t kCaptureChunkHeaderSize = 10;
 constexpr std::uint32_t kCaptureMaxChunkLength = 65535;
+// The latest time a chunk may have: 10^15 us, about 31 years. Later times would overflow a
+// replay's clock arithmetic (nanoseconds in 64 bits) and no recording runs that long.
+constexpr std::uint64_t kCaptureMaxMicroseconds = 1000000000000000ULL;
 // A chunk of length 0 is a link record: one byte after its header says what happened to the link.
 constexpr std::size_t kCaptureLinkRecordSize = kCaptureChunkHeaderSize + 1;
 
@@ -35,7 +38,8 @@ class CaptureWriter {
     // writer closes; name stands for it in messages.
     bool openStream(std::FILE* file, const std::string& name, std::string& error);
 
-    // One read of length bytes at microseconds since the capture started. Times never go back.
+    // One read of length bytes at microseconds since the capture started. Times never go back
+    // and never pass kCaptureMaxMicroseconds.
     // Length 0 writes nothing and succeeds; more than 65535 bytes become several chunks of the
     // same time. After a failed write the writer stays failed: the file ends at the last
     // complete chunk or in a cut-off one, and nothing more is written.
@@ -43,7 +47,7 @@ class CaptureWriter {
                 std::string& error);
 
     // A link record: the port or adapter went away (Lost) or was opened again (Restored) at
-    // microseconds. Times never go back; failures as for append.
+    // microseconds. Times as for append; failures as for append.
     bool appendLinkEvent(std::uint64_t microseconds, CaptureLinkEvent event, std::string& error);
 
     // Flushes and closes. False when this or an earlier write failed (the capture is incomplete).

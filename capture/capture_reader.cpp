@@ -107,6 +107,12 @@ CaptureStep CaptureReader::next(CaptureChunk& chunk, std::string& error) {
         microseconds = (microseconds << 8) | header[i];
     }
     const std::uint32_t length = header[8] | static_cast<std::uint32_t>(header[9]) << 8;
+    if (microseconds > kCaptureMaxMicroseconds) {
+        return fail("time out of range at offset " + std::to_string(offset_) + " (" +
+                        std::to_string(microseconds) + " us, at most " +
+                        std::to_string(kCaptureMaxMicroseconds) + ")",
+                    error);
+    }
     if (microseconds < lastMicroseconds_) {
         return fail("time goes back at offset " + std::to_string(offset_) + " (" +
                         std::to_string(microseconds) + " us after " +

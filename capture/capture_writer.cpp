@@ -122,6 +122,11 @@ bool CaptureWriter::writable(std::string& error) const {
 }
 
 bool CaptureWriter::advanceTime(std::uint64_t microseconds, const char* what, std::string& error) {
+    if (microseconds > kCaptureMaxMicroseconds) {
+        error = path_ + ": time out of range (" + std::to_string(microseconds) + " us, at most " +
+                std::to_string(kCaptureMaxMicroseconds) + "), " + what + " not written";
+        return false;
+    }
     if (microseconds < lastMicroseconds_) {
         error = path_ + ": time goes back (" + std::to_string(microseconds) + " us after " +
                 std::to_string(lastMicroseconds_) + " us), " + what + " not written";

@@ -42,6 +42,9 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND TARGET zr8-test-tool AND TARGET zr8-mo
     install(FILES ${PROJECT_SOURCE_DIR}/docs/monitor.md ${PROJECT_SOURCE_DIR}/docs/capture-format.md
                   ${PROJECT_SOURCE_DIR}/link/posix/PORTS.md ${PROJECT_SOURCE_DIR}/LICENSE.txt
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zr8-test-tool)
+    # The group rule is an opt-in: beside the documentation, for the administrator to copy.
+    install(FILES ${PROJECT_SOURCE_DIR}/link/posix/61-zr8-ftdi-plugdev.rules
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zr8-test-tool)
 
     set(CPACK_GENERATOR DEB)
     set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

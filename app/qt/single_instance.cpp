@@ -1,32 +1,69 @@
 // Qt: the single-instance guard over a lock file and a local socket.
 #include "app/qt/single_instance.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMessageBox>
-#include <QStandardPaths>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/qt/instance_folder.h"
 
 namespace {
 
-// The user's runtime folder (one per login), or the temporary folder where there is none. The
-// lock and the socket lie side by side there, so that whoever finds the one finds the other.
-QString instanceFolder() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) {
-        folder = QDir::tempPath();
+void tell(const std::string& lines) {
+    std::size_t at = 0;
+    while (at < lines.size()) {
+        const std::size_t end = lines.find('\n', at);
+        std::fprintf(stderr, "zr8-test-tool: %s\n", lines.substr(at, end - at).c_str());
+        at = end == std::string::npos ? lines.size() : end + 1;
     }
-    return folder;
+}
+
+// Why the lock file at path is not one this user's copy made (empty when it is, or when there
+// is none yet): only a regular file of this user's counts.
+std::string whyNotOurLock(const QString& path) {
+    struct stat about {};
+    if (::lstat(QFile::encodeName(path).constData(), &about) != 0) {
+        return {};
+    }
+    if (!S_ISREG(about.st_mode)) {
+        return "it is not a regular file";
+    }
+    if (about.st_uid != ::getuid()) {
+        return "it belongs to user " + std::to_string(about.st_uid);
+    }
+    return {};
+}
+
+// Whether process pid runs as another user (it cannot then be this user's copy of the tool).
+bool runsAsAnotherUser(qint64 pid) {
+    struct stat about {};
+    const std::string proc = "/proc/" + std::to_string(pid);
+    return pid > 0 && ::stat(proc.c_str(), &about) == 0 && about.st_uid != ::getuid();
 }
 
 }  // namespace
 
 SingleInstance::SingleInstance(std::function<void()> onRaise) : onRaise_(std::move(onRaise)) {
+    // Where several starts of this user meet: the user's runtime folder (one per login) or a
+    // private folder of the tool's own in the temporary folder; never the shared folder itself.
+    const InstanceFolder folder =
+        chooseInstanceFolder(std::getenv("XDG_RUNTIME_DIR"),
+                             QFile::encodeName(QDir::tempPath()).toStdString(), ::getuid());
+    tell(folder.notes);
+    if (folder.path.empty()) {
+        return;  // unguarded: every start runs
+    }
     const QString base =
-        instanceFolder() +
+        QFile::decodeName(folder.path.c_str()) +
         QStringLiteral("/zr8-test-tool-%1").arg(static_cast<qulonglong>(::getuid()));
     lockPath_ = base + QStringLiteral(".lock");
     socketPath_ = base + QStringLiteral(".socket");
@@ -43,13 +80,38 @@ void SingleInstance::claim() {
         return;
     }
     claimed_ = true;
+    first_ = true;  // unless a copy of this user's holds the lock, this start runs
+    if (lockPath_.isEmpty()) {
+        return;
+    }
+    // A lock this user's copy did not make never stops a start.
+    const std::string foreign = whyNotOurLock(lockPath_);
+    if (!foreign.empty()) {
+        tell(qPrintable(lockPath_) + std::string(" is not this user's lock: ") + foreign +
+             "; starting without the single-copy guard");
+        return;
+    }
     lock_ = std::make_unique<QLockFile>(lockPath_);
     lock_->setStaleLockTime(0);  // a lock whose holder died is taken over at once
     if (!lock_->tryLock(0)) {
+        if (lock_->error() != QLockFile::LockFailedError) {
+            tell("cannot take the lock " + std::string(qPrintable(lockPath_)) +
+                 "; starting without the single-copy guard");
+            return;
+        }
+        qint64 holder = 0;
+        QString host;
+        QString application;
+        if (lock_->getLockInfo(&holder, &host, &application) && runsAsAnotherUser(holder)) {
+            tell(qPrintable(lockPath_) + std::string(" is held by process ") +
+                 std::to_string(holder) +
+                 " of another user, not a copy of this user's; starting without the single-copy "
+                 "guard");
+            return;
+        }
         first_ = false;
         return;
     }
-    first_ = true;
     QLocalServer::removeServer(socketPath_);  // left behind by a copy that crashed
     server_ = std::make_unique<QLocalServer>();
     server_->setSocketOptions(QLocalServer::UserAccessOption);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "link/printable_ascii.h"
+
 namespace {
 
 bool allBytesAre(const std::uint8_t* bytes, std::size_t size, std::uint8_t value) {
@@ -68,8 +70,7 @@ FtdiStatus descriptionFromEeprom(const std::uint8_t* eeprom, std::size_t size,
         if (low == 0 && high == 0) {
             break;
         }
-        const bool printable = high == 0 && low >= 0x20 && low < 0x7F;
-        description[count++] = printable ? static_cast<char>(low) : '?';
+        description[count++] = high == 0 ? printableAscii(low) : '?';
     }
     return kFtdiOk;
 }

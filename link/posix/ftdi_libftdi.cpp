@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "link/posix/ftdi_eeprom.h"
+#include "link/posix/ftdi_products.h"
 #include "link/posix/kernel_tty.h"
+#include "link/printable_ascii.h"
 
 namespace {
 
@@ -49,17 +51,38 @@ ftdi_context* newContext() {
     return context;
 }
 
+void unreferenceAll(const std::vector<libusb_device*>& devices) {
+    for (libusb_device* device : devices) {
+        libusb_unref_device(device);
+    }
+}
+
+// Every adapter of kFtdiProducts on the buses, each referenced (the caller unreferences them),
+// in libusb's order; -1 when the buses cannot be looked at. The products are asked for one by
+// one, so the ones the udev rules name are all that the tool ever opens.
+int findProducts(ftdi_context* context, std::vector<libusb_device*>& adapters) {
+    for (const FtdiProduct& product : kFtdiProducts) {
+        ftdi_device_list* list = nullptr;
+        const int found = ftdi_usb_find_all(context, &list, product.vendor, product.product);
+        if (found < 0) {
+            ftdi_list_free(&list);
+            unreferenceAll(adapters);
+            adapters.clear();
+            return -1;
+        }
+        for (const ftdi_device_list* entry = list; entry != nullptr; entry = entry->next) {
+            adapters.push_back(libusb_ref_device(entry->dev));
+        }
+        ftdi_list_free(&list);
+    }
+    return static_cast<int>(adapters.size());
+}
+
 // Every FTDI adapter on the buses, in the order of their places there, each referenced (the
 // caller unreferences them). libusb's own order follows the kernel's and may change.
 std::vector<libusb_device*> findAdapters(ftdi_context* context) {
     std::vector<libusb_device*> adapters;
-    ftdi_device_list* list = nullptr;
-    if (ftdi_usb_find_all(context, &list, 0, 0) > 0) {
-        for (const ftdi_device_list* entry = list; entry != nullptr; entry = entry->next) {
-            adapters.push_back(libusb_ref_device(entry->dev));
-        }
-    }
-    ftdi_list_free(&list);
+    findProducts(context, adapters);
     const auto place = [](libusb_device* device) {
         std::vector<int> key{libusb_get_bus_number(device)};
         std::uint8_t ports[8] = {};
@@ -71,12 +94,6 @@ std::vector<libusb_device*> findAdapters(ftdi_context* context) {
     std::stable_sort(adapters.begin(), adapters.end(),
                      [&](libusb_device* a, libusb_device* b) { return place(a) < place(b); });
     return adapters;
-}
-
-void unreferenceAll(const std::vector<libusb_device*>& devices) {
-    for (libusb_device* device : devices) {
-        libusb_unref_device(device);
-    }
 }
 
 std::string sysfsNameOf(libusb_device* device) {
@@ -112,11 +129,8 @@ bool readProductString(libusb_device* device, libusb_device_handle* requests,
     if (length < 0) {
         return false;
     }
-    std::memset(description, 0, sizeof description);
-    const int kept = std::min(length, kFtdiDescriptionSize);
-    for (int i = 0; i < kept; ++i) {
-        description[i] = text[i] >= 0x20 && text[i] < 0x7F ? static_cast<char>(text[i]) : '?';
-    }
+    copyPrintableAscii(description, sizeof description, reinterpret_cast<const char*>(text),
+                       static_cast<std::size_t>(length));
     return true;
 }
 
@@ -131,8 +145,9 @@ void readSerialNumber(libusb_device* device, libusb_device_handle* requests,
     unsigned char text[kFtdiSerialNumberSize] = {};
     const int length = libusb_get_string_descriptor_ascii(requests, descriptor.iSerialNumber, text,
                                                           sizeof text - 1);
-    for (int i = 0; i < length && i < kFtdiSerialNumberSize - 1; ++i) {
-        serialNumber[i] = text[i] >= 0x20 && text[i] < 0x7F ? static_cast<char>(text[i]) : '?';
+    if (length > 0) {
+        copyPrintableAscii(serialNumber, sizeof serialNumber - 1,
+                           reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
     }
 }
 
@@ -175,10 +190,9 @@ FtdiStatus LibftdiService::countDevices(std::uint32_t& count) {
     if (context == nullptr) {
         return kFtdiOtherError;
     }
-    // Vendor and product 0: FTDI's own vendor id with its default product ids.
-    ftdi_device_list* list = nullptr;
-    const int found = ftdi_usb_find_all(context, &list, 0, 0);
-    ftdi_list_free(&list);
+    std::vector<libusb_device*> adapters;
+    const int found = findProducts(context, adapters);
+    unreferenceAll(adapters);
     ftdi_free(context);
     if (found < 0) {
         return kFtdiOtherError;

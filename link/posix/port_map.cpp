@@ -1,10 +1,15 @@
 // Linux port map: defaults, the user's ports file and the ZR8_COM<n> variables.
 #include "link/posix/port_map.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -39,6 +44,17 @@ int portNumberOf(std::string_view name) {
     return number >= kFirstComPort && number <= kLastComPort ? number : 0;
 }
 
+// The map is loaded at every scan and open: a refused file is told about once, not each time.
+void tellOnce(const std::string& message) {
+    static std::mutex lock;
+    static std::string told;
+    const std::lock_guard<std::mutex> hold(lock);
+    if (message != told) {
+        told = message;
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, message.c_str());
+    }
+}
+
 }  // namespace
 
 PortMap::PortMap() {
@@ -51,11 +67,12 @@ PortMap PortMap::load() {
     PortMap map;
     const std::string file = portMapFilePath();
     if (!file.empty()) {
-        std::ifstream in(file, std::ios::binary);
-        if (in) {
-            const std::string text{std::istreambuf_iterator<char>(in),
-                                   std::istreambuf_iterator<char>()};
+        std::string text;
+        std::string error;
+        if (readPortsFile(file, text, error)) {
             map.applyFileText(text);
+        } else {
+            tellOnce(error + " (the file is passed over)");
         }
     }
     map.applyEnvironment();
@@ -124,4 +141,54 @@ std::string portMapFilePath() {
         return std::string(home) + "/.config" + kRelative;
     }
     return {};
+}
+
+bool readPortsFile(const std::string& path, std::string& text, std::string& error) {
+    text.clear();
+    // Not blocking: a FIFO in the file's place must not hold the open up.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            return true;  // no ports file: the defaults
+        }
+        error = "cannot read the ports file " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat about {};
+    std::string reason;
+    if (::fstat(fd, &about) != 0) {
+        reason = std::strerror(errno);
+    } else if (!S_ISREG(about.st_mode)) {
+        reason = S_ISDIR(about.st_mode) ? "it is a folder, not a file" : "it is not a regular file";
+    } else {
+        // One byte past the limit tells a file that is too long, also one that grows meanwhile.
+        text.resize(kPortsFileSizeLimit + 1);
+        std::size_t have = 0;
+        while (have < text.size()) {
+            const ssize_t got = ::read(fd, &text[have], text.size() - have);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                reason = std::strerror(errno);
+                break;
+            }
+            if (got == 0) {
+                break;
+            }
+            have += static_cast<std::size_t>(got);
+        }
+        text.resize(have);
+        if (reason.empty() && have > kPortsFileSizeLimit) {
+            reason = "it is longer than " + std::to_string(kPortsFileSizeLimit / 1024) +
+                     " KiB; a ports file is a few lines";
+        }
+    }
+    ::close(fd);
+    if (!reason.empty()) {
+        text.clear();
+        error = "cannot read the ports file " + path + ": " + reason;
+        return false;
+    }
+    return true;
 }

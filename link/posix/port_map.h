@@ -17,6 +17,8 @@ constexpr int kLastComPort = 8;
 // Room for a device path and its NUL. A longer value hides the port rather than falling back
 // to a device the user did not name.
 constexpr std::size_t kPortPathSize = 256;
+// A ports file is a few lines; a longer one (or /dev/zero named as one) is not read at all.
+constexpr std::size_t kPortsFileSizeLimit = 64 * 1024;
 
 class PortMap {
   public:
@@ -24,6 +26,8 @@ class PortMap {
     PortMap();
 
     // The map as the user has set it now: defaults, then the ports file, then the environment.
+    // A ports file that readPortsFile refuses is passed over, and its reason is printed on
+    // standard error once.
     static PortMap load();
 
     // Applies the text of a ports file: lines "COM<n>=/path" (n = 1..8, "com" in any case,
@@ -45,3 +49,8 @@ class PortMap {
 // The ports file's path, or an empty string when neither XDG_CONFIG_HOME (absolute) nor HOME
 // says where the user's configuration lives.
 std::string portMapFilePath();
+
+// Reads the ports file at path into text: a missing file reads as empty. False, with error naming
+// the path and the reason, when it cannot be read, is not a regular file (a FIFO, a device, a
+// folder) or is longer than kPortsFileSizeLimit.
+bool readPortsFile(const std::string& path, std::string& text, std::string& error);

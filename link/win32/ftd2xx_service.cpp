@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "link/printable_ascii.h"
+
 namespace {
 
 d2xx::Handle toD2xx(FtdiHandle handle) {
@@ -21,11 +23,8 @@ bool resolve(HMODULE library, const char* name, Function& function) {
 // full field has none), cut to fit with its NUL, each byte that is not printable ASCII as '?'.
 template <std::size_t N>
 void copyPrintable(char (&to)[N], const char* from, std::size_t fieldSize) {
-    std::memset(to, 0, N);
-    for (std::size_t i = 0; i < fieldSize && i + 1 < N && from[i] != '\0'; ++i) {
-        const unsigned char byte = static_cast<unsigned char>(from[i]);
-        to[i] = byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '?';
-    }
+    copyPrintableAscii(to, N - 1, from, fieldSize);
+    to[N - 1] = '\0';
 }
 
 }  // namespace
@@ -178,8 +177,9 @@ FtdiStatus Ftd2xxService::readDescription(FtdiHandle handle,
     data.serialNumber = serialNumber;
     const FtdiStatus status = functions_.eeRead(toD2xx(handle), &data);
     if (status == kFtdiOk) {
-        // All 64 bytes are the adapter's: a full description carries no NUL.
-        std::memcpy(description, text, sizeof description);
+        // All 64 bytes are the adapter's: a full description carries no NUL. Filtered as on
+        // Linux, so whatever the EEPROM holds reaches the list as printable text.
+        copyPrintableAscii(description, sizeof description, text, sizeof text);
     }
     return status;
 }

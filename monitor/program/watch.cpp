@@ -1,6 +1,7 @@
 // The monitor's watch loops.
 #include "monitor/program/watch.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -17,9 +18,32 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kPollPeriod = std::chrono::milliseconds(5);
+// A paced replay waits out a capture's gaps in slices this long, so Ctrl+C, SIGTERM and the
+// duration end it within one slice however long the gap.
+constexpr auto kReplayWaitSlice = std::chrono::milliseconds(50);
 
 double since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Waits until a chunk's time in a paced replay. False when the watch is over first; reached then
+// holds how far into the capture the replay got. The reader keeps times within
+// kCaptureMaxMicroseconds, so the time point cannot overflow.
+bool waitForChunk(const MonitorSession& session, const WatchLimits& limits, Clock::time_point start,
+                  std::uint64_t microseconds, double& reached) {
+    const Clock::time_point due =
+        start + std::chrono::microseconds(static_cast<std::int64_t>(microseconds));
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        if (now >= due) {
+            return true;
+        }
+        reached = since(start);
+        if (limits.over(session, reached)) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::min<Clock::duration>(due - now, kReplayWaitSlice));
+    }
 }
 
 }  // namespace
@@ -116,8 +140,8 @@ int replayCapture(MonitorSession& session, const WatchLimits& limits, CaptureRea
         if (limits.over(session, seconds)) {
             return 0;
         }
-        if (!fast) {
-            std::this_thread::sleep_until(start + std::chrono::microseconds(chunk.microseconds));
+        if (!fast && !waitForChunk(session, limits, start, chunk.microseconds, watchedSeconds)) {
+            return 0;
         }
         if (chunk.link != CaptureLinkEvent::None) {
             session.noteLink({seconds, chunk.link == CaptureLinkEvent::Lost});

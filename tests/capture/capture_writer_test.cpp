@@ -27,15 +27,16 @@ TEST_F(CaptureWriterTest, LaysDownTheMagicThenLittleEndianTimeLengthAndBytes) {
     ASSERT_TRUE(writer.open(path_, error)) << error;
     const Bytes first = {0xAA};
     const Bytes second = pattern(0x0123, 3);
-    ASSERT_TRUE(writer.append(0x0102030405060708u, first.data(), 1, error)) << error;
-    ASSERT_TRUE(writer.append(0x0102030405060708u, second.data(), 0x0123, error)) << error;
+    // Distinct bytes in every place a time within kCaptureMaxMicroseconds can fill.
+    ASSERT_TRUE(writer.append(0x0003040506070809u, first.data(), 1, error)) << error;
+    ASSERT_TRUE(writer.append(0x0003040506070809u, second.data(), 0x0123, error)) << error;
     ASSERT_TRUE(writer.close(error)) << error;
 
     // clang-format off
     Bytes expected = {
         'Z', 'R', '8', 'C', 'A', 'P', '0', '1',
-        0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01,  0x01, 0x00,  0xAA,
-        0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01,  0x23, 0x01,  // then the 0x123 bytes
+        0x09, 0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x00,  0x01, 0x00,  0xAA,
+        0x09, 0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x00,  0x23, 0x01,  // then the 0x123 bytes
     };
     // clang-format on
     expected.insert(expected.end(), second.begin(), second.end());
@@ -152,6 +153,20 @@ TEST_F(CaptureWriterTest, RefusesTimeGoingBackAndKeepsTheFileValid) {
     ASSERT_TRUE(writer.close(error)) << error;
     EXPECT_EQ(readFile(path_),
               layOut({{1500, bytes, 4}, {1500, Bytes(bytes.begin(), bytes.begin() + 2), 2}}));
+}
+
+TEST_F(CaptureWriterTest, RefusesTimesOutOfRangeAndKeepsTheFileValid) {
+    const Bytes bytes = pattern(2, 5);
+    CaptureWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.open(path_, error)) << error;
+    ASSERT_TRUE(writer.append(kCaptureMaxMicroseconds, bytes.data(), 2, error)) << error;
+    EXPECT_FALSE(writer.append(kCaptureMaxMicroseconds + 1, bytes.data(), 2, error));
+    EXPECT_NE(error.find("time out of range"), std::string::npos) << error;
+    EXPECT_FALSE(writer.appendLinkEvent(~0ULL, CaptureLinkEvent::Lost, error));
+    EXPECT_NE(error.find("link record not written"), std::string::npos) << error;
+    ASSERT_TRUE(writer.close(error)) << error;
+    EXPECT_EQ(readFile(path_), layOut({{kCaptureMaxMicroseconds, bytes, 2}}));
 }
 
 TEST_F(CaptureWriterTest, CannotCreateNamesThePathOnOneLine) {

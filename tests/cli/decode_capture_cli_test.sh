@@ -56,6 +56,14 @@ capture "$sample" "$work/sample-whole.zr8cap" 100000 >/dev/null
 "$decode" "$work/sample-whole.zr8cap" >"$work/sample-whole.json" || fail "one-chunk capture: exit status $?"
 cmp -s "$work/sample-whole.json" "$expected" || fail "sample in one chunk differs"
 
+# Link records carry no bytes for the decoder: one before any data (the first read finds no
+# chunk bytes at all) and one at the end change nothing.
+{ printf 'ZR8CAP01\0\0\0\0\0\0\0\0\0\0\001'; tail -c +9 "$work/sample.zr8cap"
+  printf '\377\377\377\377\0\0\0\0\0\0\002'; } >"$work/links.zr8cap"
+"$decode" "$work/links.zr8cap" >"$work/links.json" 2>"$work/err" || fail "link records: exit status $?"
+cmp -s "$work/links.json" "$expected" || { fail "link records change the result"; diff "$expected" "$work/links.json"; }
+[ -s "$work/err" ] && fail "link records: unexpected standard error: $(cat "$work/err")"
+
 # Large chunks are served in reads of at most 100 bytes: a read longer than that would lose bytes
 # and change the result.
 head -c 300000 /dev/urandom >"$work/noise"

@@ -38,7 +38,8 @@ log "contents of $(basename "$deb")"
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents"
 for path in /usr/bin/zr8-test-tool /usr/bin/zr8-monitor /usr/bin/zr8-decode /usr/bin/zr8-panel-sim \
     /usr/lib/udev/rules.d/60-zr8-ftdi.rules /usr/share/applications/zr8-test-tool.desktop \
-    /usr/share/icons/hicolor/48x48/apps/zr8-test-tool.png /usr/share/doc/zr8-test-tool/monitor.md; do
+    /usr/share/icons/hicolor/48x48/apps/zr8-test-tool.png /usr/share/doc/zr8-test-tool/monitor.md \
+    /usr/share/doc/zr8-test-tool/61-zr8-ftdi-plugdev.rules; do
     grep -qx "$path" "$work/contents" || die "$path is not in the package"
 done
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || die "package version $(dpkg-deb -f "$deb" Version), not $version"
@@ -67,6 +68,7 @@ log "the menu entry and the udev rule"
 desktop-file-validate /usr/share/applications/zr8-test-tool.desktop || die "desktop-file-validate"
 if command -v udevadm >/dev/null && udevadm verify --help >/dev/null 2>&1; then
     udevadm verify /usr/lib/udev/rules.d/60-zr8-ftdi.rules || die "udevadm verify"
+    udevadm verify /usr/share/doc/zr8-test-tool/61-zr8-ftdi-plugdev.rules || die "udevadm verify (opt-in rule)"
 else
     log "(no udevadm verify here: the rule's form is checked by its one line only)"
     grep -q '^SUBSYSTEM=="usb", .*ATTRS{idVendor}=="0403"' /usr/lib/udev/rules.d/60-zr8-ftdi.rules ||

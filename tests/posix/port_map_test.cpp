@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -154,6 +156,56 @@ TEST_F(PortMapLoad, TheFileIsUnderXdgConfigHomeOrElseUnderHomeDotConfig) {
     environment.unset("XDG_CONFIG_HOME");
     EXPECT_EQ(portMapFilePath(), "");
     EXPECT_STREQ(PortMap::load().path(1), "/dev/ttyS0");
+}
+
+// A ports file that is not a few lines of text is refused whole (the map keeps its defaults),
+// without reading more than one byte past the limit and without waiting on a FIFO.
+TEST_F(PortMapLoad, OnlyARegularFileOfAtMost64KiBIsRead) {
+    const std::string folder = home + "/config/zr8-test-tool";
+    const std::string file = folder + "/ports";
+    const std::string lastLine = "COM1=/dev/late\n";
+    // size bytes: a comment, then a mapping at the very end that applies only if all is read.
+    const auto sized = [&](std::size_t size) {
+        return std::string(size - lastLine.size() - 1, '#') + "\n" + lastLine;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string reason;  // empty: read
+    };
+    const Case cases[] = {
+        {"/dev/zero", [&] { fs::create_symlink("/dev/zero", file); }, "it is not a regular file"},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "it is not a regular file"},
+        {"a folder", [&] { fs::create_directory(file); }, "it is a folder, not a file"},
+        {"64 KiB + 1", [&] { std::ofstream(file) << sized(64 * 1024 + 1); },
+         "it is longer than 64 KiB; a ports file is a few lines"},
+        {"64 KiB", [&] { std::ofstream(file) << sized(64 * 1024); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        c.make();
+        std::string text;
+        std::string error;
+        const bool read = readPortsFile(file, text, error);
+        EXPECT_EQ(read, c.reason.empty()) << error;
+        if (c.reason.empty()) {
+            EXPECT_EQ(text.size(), 64u * 1024);
+            EXPECT_STREQ(PortMap::load().path(1), "/dev/late");
+        } else {
+            EXPECT_EQ(error, "cannot read the ports file " + file + ": " + c.reason);
+            EXPECT_EQ(text, "");
+            EXPECT_EQ(listing(PortMap::load()), defaultsWith({}));
+        }
+    }
+}
+
+TEST_F(PortMapLoad, AMissingFileReadsAsEmpty) {
+    std::string text = "left over";
+    std::string error;
+    EXPECT_TRUE(readPortsFile(home + "/config/zr8-test-tool/ports", text, error)) << error;
+    EXPECT_EQ(text, "");
 }
 
 }  // namespace

@@ -72,6 +72,19 @@ TEST_F(Ftd2xxTest, ScanListsProgrammedAndBlankAdaptersAndSkipsAFailingEeprom) {
                                                  "close 2", "open 3", "close 3"}));
 }
 
+// What the EEPROM holds reaches the list as printable text only, as on Linux: a description
+// with terminal controls in it cannot move the cursor or clear the technician's screen.
+TEST_F(Ftd2xxTest, ScanShowsEveryByteOfADescriptionThatIsNotPrintableAsQuestionMark) {
+    Ftd2xxService service;
+    installFtdiService(&service);
+    attach(
+        "A\x1b[2J\x07"
+        "B\x7f"
+        "C\tD");
+    ASSERT_TRUE(service.available()) << "the test FTD2XX.dll beside the program did not load";
+    EXPECT_EQ(scan(), (std::vector<std::string>{"USB - A?[2J?B?C?D"}));
+}
+
 // The latency timer is set to 1 ms where the library has the call; a library without it
 // opens and carries the adapter all the same.
 TEST_F(Ftd2xxTest, UsbRowOpensAt38400Eight_N_OneAndReadsQueuedBytesAtMost100AtATime) {

@@ -55,7 +55,9 @@ std::uint32_t readRaw(RecordedInput& in, std::uint8_t (&buffer)[kDeviceLinkReadS
 }
 
 std::uint32_t readCapture(RecordedInput& in, std::uint8_t (&buffer)[kDeviceLinkReadSize]) {
-    if (in.chunkPosition >= in.chunk.bytes.size()) {
+    // A link record carries no bytes: the decoder has nothing to see there, so it is passed over
+    // (its empty storage must not reach memcpy).
+    while (in.chunkPosition >= in.chunk.bytes.size()) {
         const CaptureStep step = in.reader.next(in.chunk, in.error);
         if (step != CaptureStep::Chunk) {
             in.finished = true;
