@@ -63,8 +63,13 @@ for target in "${targets[@]}"; do
         -timeout=10 "${parallel[@]}" -artifact_prefix="$work/findings/" "$work/corpus" \
         >"$work/run.log" 2>&1) || status=$?
     elapsed=$(awk -v ns=$(($(date +%s%N) - start)) 'BEGIN { printf "%.1f", ns / 1e9 }')
+    # With jobs, the run log repeats the jobs' logs: count each job once.
+    logs=("$work/run.log")
+    if [ "$jobs" -gt 1 ]; then
+        logs=("$work"/fuzz-*.log)
+    fi
     inputs=0
-    for log in "$work"/fuzz-*.log "$work/run.log"; do
+    for log in "${logs[@]}"; do
         [ -f "$log" ] || continue
         while read -r count; do
             inputs=$((inputs + count))
