@@ -1,8 +1,9 @@
 // Fuzz target for the monitor's --send words. The input is a command line's worth of --send
 // values, separated by NUL bytes (which an argument cannot hold). checkSends must agree with the
-// commands one by one; a command that is refused leaves the output state as it was and says why
-// in one line; one that is taken leaves every output in its range, builds a frame whose
-// checksums hold, means the same in any letter case and does nothing more when given again.
+// commands one by one and name a refused one in one line; a command that is refused leaves the
+// output state as it was and says why in one line; one that is taken leaves every output in its
+// range, builds a frame whose checksums hold, means the same in any letter case and does nothing
+// more when given again.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -120,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool checked = checkSends(sends, error);
     check(checked == allTaken);
     if (!checked) {
-        check(error.compare(0, 8, "--send \"") == 0);
+        check(error.compare(0, 8, "--send \"") == 0 && oneLine(error));
     }
     return 0;
 }
