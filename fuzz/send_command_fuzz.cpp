@@ -16,6 +16,10 @@
 
 namespace {
 
+// More commands than a person types on one line only make each input slower to run: a run of
+// NUL bytes would otherwise be thousands of empty commands, each parsed four times.
+constexpr std::size_t kMostSends = 32;
+
 void check(bool condition) {
     if (!condition) {
         __builtin_trap();
@@ -84,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t at = 0;;) {
         const std::size_t end = all.find('\0', at);
         sends.push_back(all.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        if (end == std::string::npos) {
+        if (end == std::string::npos || sends.size() == kMostSends) {
             break;
         }
         at = end + 1;
