@@ -8,12 +8,29 @@
 #include "protocol/output_frames.h"
 #include "text/text_escape.h"
 
+namespace {
+
+// The command as an error names it: a line break or a terminal control sequence typed into the
+// argument must not break the error into lines or act on the terminal.
+std::string shownCommand(const std::string& text) {
+    std::string shown = text;
+    for (char& c : shown) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            c = '?';
+        }
+    }
+    return shown;
+}
+
+}  // namespace
+
 bool checkSends(const std::vector<std::string>& sends, std::string& error) {
     for (const std::string& text : sends) {
         OutputState scratch = outputState();
         OutputFrameKind kind = OutputFrameKind::TrimIndicator;
         if (!parseSendCommand(text, scratch, kind, error)) {
-            error = "--send \"" + text + "\": " + error;
+            error = "--send \"" + shownCommand(text) + "\": " + error;
             return false;
         }
     }
