@@ -416,6 +416,15 @@ class Case:
         for port in SIMULATED_PORTS:
             self.prefix.block(port)
 
+    def on_screen(self, title):
+        """The window lies wholly on a screen of the session's resolution: a dialog grows with
+        the resolution, and a screen set to more dots per inch has more of them."""
+        x, y, w, h = xsession.window_geometry(self.env, xsession.find_window(self.env, title))
+        assert x >= 0 and y >= 0 and x + w <= self.session.width and \
+            y + h <= self.session.height, \
+            "the window \"%s\" at %s runs off the %dx%d screen" % \
+            (title, (x, y, w, h), self.session.width, self.session.height)
+
     # helpers over the driver
 
     def where(self, window_class, ids, exe=None):
@@ -463,6 +472,7 @@ def case_one_row_and_outputs(case):
     connection_window_state(wine, ["COMM - COM5"], -1, 0, 0, 503)
     # Every text whole, nothing widened onto a neighbour; kept above other windows.
     wine.expect(CONNECTION_CLASS, "texts", "topmost", 1)
+    case.on_screen(CONNECTION_TITLE)
 
     places = case.where(CONNECTION_CLASS, [502, 503, 504, 501, 500])
     list_rect, row_height = list_row_height(case)
@@ -485,6 +495,7 @@ def case_one_row_and_outputs(case):
     sim.wait_frames(frames.all_off(), 10.0)
     case.moment("test-window")
     wine.expect(TEST_CLASS, "texts", "topmost", 0)
+    case.on_screen(TEST_TITLE % "COMM - COM5")
 
     # What the screen shows once the scenario has played.
     sim.wait_line("end ", 15.0)
@@ -730,7 +741,9 @@ def main():
     started = time.monotonic()
     workdir = tempfile.mkdtemp(prefix="zr8-windesk-")
     try:
-        with xsession.XSession(os.path.join(workdir, "x")) as session:
+        # A screen set to more dots per inch is as much larger in pixels, as a person's is.
+        with xsession.XSession(os.path.join(workdir, "x"), 1600 * options.dpi // 96,
+                               1000 * options.dpi // 96) as session:
             wine = Wine(options, session.env)
             with PrefixSetup(wine, workdir) as prefix:
                 for name, run in CASES:
