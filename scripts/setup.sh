@@ -9,6 +9,9 @@ packages=(
     qt6-base-dev libftdi1-dev libgl-dev
     g++-mingw-w64-x86-64 wine wine64 xvfb xdotool xauth
     openbox x11-apps x11-utils
+    # Many desktops bring it (Chromium does): Wine then draws the dialog font with another
+    # face, which the desktop suites must hold, so every run has it.
+    fonts-liberation
     clang libclang-rt-14-dev valgrind
     dpkg-dev desktop-file-utils
     qemu-system-x86 busybox-static cpio xz-utils

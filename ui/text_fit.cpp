@@ -18,3 +18,17 @@ Span spanToFit(Span box, int needed, std::uint32_t style, bool isStatic) {
             return Span{box.left, needed};
     }
 }
+
+Span keepInside(Span box, Span limits) {
+    if (box.width >= limits.width) {
+        return limits;
+    }
+    const int limitRight = limits.left + limits.width;
+    if (box.left + box.width > limitRight) {
+        return Span{limitRight - box.width, box.width};
+    }
+    if (box.left < limits.left) {
+        return Span{limits.left, box.width};
+    }
+    return box;
+}

@@ -14,3 +14,8 @@ struct Span {
 // fits. style: the control's window style; isStatic: a STATIC control (else a button's text,
 // which always grows rightwards).
 Span spanToFit(Span box, int needed, std::uint32_t style, bool isStatic);
+
+// The box moved back inside limits (the inside of the group box it sits in) when growing took
+// it across an edge, and cut to them when it is wider than they are: a read-out grown for a
+// wider face must not cross its group's frame. Unchanged when it is inside.
+Span keepInside(Span box, Span limits);

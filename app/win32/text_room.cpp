@@ -1,4 +1,4 @@
-// Win32: text extents in each control's font, and boxes grown to them.
+// Win32: text extents in each control's font, and boxes grown to them inside their group boxes.
 #include "app/win32/text_room.h"
 
 #include <cstdint>
@@ -64,6 +64,35 @@ int neededWidth(HWND control, std::uint32_t style, bool& isStatic) {
     return 0;
 }
 
+// The inside of the smallest group box of the dialog around box (dialog coordinates), less its
+// frame; false when box sits in none.
+bool groupAround(HWND dialog, const RECT& box, Span& inside) {
+    bool found = false;
+    long smallest = 0;
+    for (HWND group = GetWindow(dialog, GW_CHILD); group != nullptr;
+         group = GetWindow(group, GW_HWNDNEXT)) {
+        char className[32] = {};
+        GetClassNameA(group, className, sizeof className);
+        const auto style = static_cast<std::uint32_t>(GetWindowLongA(group, GWL_STYLE));
+        if (lstrcmpiA(className, "Button") != 0 || (style & BS_TYPEMASK) != BS_GROUPBOX) {
+            continue;
+        }
+        RECT frame = {};
+        GetWindowRect(group, &frame);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&frame), 2);
+        RECT both = {};
+        const long area = (frame.right - frame.left) * (frame.bottom - frame.top);
+        if (UnionRect(&both, &frame, &box) && EqualRect(&both, &frame) &&
+            (!found || area < smallest)) {
+            const int edge = GetSystemMetrics(SM_CXEDGE);
+            inside = Span{frame.left + edge, frame.right - frame.left - 2 * edge};
+            smallest = area;
+            found = true;
+        }
+    }
+    return found;
+}
+
 }  // namespace
 
 void makeRoomForTexts(HWND dialog) {
@@ -79,7 +108,11 @@ void makeRoomForTexts(HWND dialog) {
         GetWindowRect(control, &box);
         MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&box), 2);
         const Span was{box.left, box.right - box.left};
-        const Span grown = spanToFit(was, needed, style, isStatic);
+        Span grown = spanToFit(was, needed, style, isStatic);
+        Span inside = {};
+        if (groupAround(dialog, box, inside)) {
+            grown = keepInside(grown, inside);
+        }
         if (grown.left != was.left || grown.width != was.width) {
             SetWindowPos(control, nullptr, grown.left, box.top, grown.width, box.bottom - box.top,
                          SWP_NOZORDER | SWP_NOACTIVATE);

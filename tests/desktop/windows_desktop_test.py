@@ -168,30 +168,61 @@ class Wine:
             raise AssertionError("reading the %s window: %s" % (window_class, err.strip()))
         return [json.loads(line) for line in out.splitlines() if line.startswith("{")]
 
-    def places(self, window_class, tool, ids):
-        """{id: (x, y, w, h)} on the screen, from the template's dialog units; each must agree
-        with where the control's window really is."""
+    def layout(self, window_class, tool, ids):
+        """({id: (x, y, w, h)}, {id: (row height, frame, system font row)}): each control's place
+        on the screen from the template's dialog units, checked against where its window really
+        is, and for the list boxes that keep whole rows, what their rows and frame measure."""
         steps = []
         for control in ids:
             steps += ["where", control]
         code, out, err = self.driver("wait", window_class, 5000, "program", tool, *steps)
         if code != 0:
             raise AssertionError("placing the controls of %s: %s" % (window_class, err.strip()))
-        where, actual = {}, {}
+        where, actual, rows = {}, {}, {}
         for line in out.splitlines():
             words = line.split()
             if words and words[0] in ("where", "actual"):
                 rect = tuple(int(w) for w in words[2:6])
                 (where if words[0] == "where" else actual)[int(words[1])] = rect
+            elif words and words[0] == "rows-fit":
+                rows[int(words[1])] = tuple(int(w) for w in words[2:5])
         for control in ids:
-            wx, wy, ww, wh = where[control]
-            ax, ay, aw, ah = actual[control]
-            # Pictures take the size of their bitmap, list boxes a whole number of rows.
-            assert abs(wx - ax) <= 1 and abs(wy - ay) <= 1 and abs(ww - aw) <= 2 and \
-                (abs(wh - ah) <= 2 or ah > wh), \
-                "control %d: the template places it at %s, its window is at %s" % \
-                (control, where[control], actual[control])
-        return where
+            check_place(control, where[control], actual[control], rows.get(control))
+        return where, rows
+
+    def places(self, window_class, tool, ids):
+        return self.layout(window_class, tool, ids)[0]
+
+
+def whole_rows_height(height, row, frame):
+    """The height a list box given `height` pixels keeps: its frame and the most whole rows that
+    fit; one not taller than a row stays as it is."""
+    inside = height - frame
+    return height if inside <= row else frame + inside // row * row
+
+
+def check_place(control, where, actual, rows):
+    """A control's window against its template place: the same corner and width; pictures may
+    be taller (they take their bitmap's size); a list box that keeps whole rows exactly as high
+    as its frame and the most whole rows that fit. Whose rows: the list is sized when it is
+    made, in the system font, and given the dialog's font only after that; a system that fits
+    it again then cuts it to rows of the dialog's font, one that does not (Wine) keeps the cut
+    for the system font's rows. Both faces are the machine's choice, not the program's."""
+    (wx, wy, ww, wh), (ax, ay, aw, ah) = where, actual
+    problem = None
+    if abs(wx - ax) > 1 or abs(wy - ay) > 1 or abs(ww - aw) > 2:
+        problem = "the template places it at %s, its window is at %s" % (where, actual)
+    elif rows is not None:
+        row, frame, first_row = rows
+        fits = {whole_rows_height(wh, height, frame) for height in (row, first_row)
+                if height > 0}
+        if row <= 0 or ah not in fits:
+            problem = ("the template gives it %d px; with a %d px frame and rows of %d px "
+                       "(its font) or %d px (the system font) it keeps %s px, its window has %d" %
+                       (wh, frame, row, first_row, " or ".join(map(str, sorted(fits))), ah))
+    elif abs(wh - ah) > 2 and ah < wh:
+        problem = "the template places it at %s, its window is at %s" % (where, actual)
+    assert problem is None, "control %d: %s" % (control, problem)
 
 
 def read_registry_values(path, section):
@@ -204,9 +235,10 @@ def read_registry_values(path, section):
             if line.startswith("["):
                 inside = line.startswith("[%s]" % section)
                 continue
-            if inside and line.startswith('"') and '"="' in line:
-                name, _, value = line.strip().partition('"="')
-                values[name[1:]] = value[:-1]
+            if inside and line.startswith('"') and '"=' in line:
+                name, _, value = line.strip().partition('"=')
+                # A string without its quotes; other kinds as written ("dword:00000060").
+                values[name[1:]] = value[1:-1] if value.startswith('"') else value
     return values
 
 
@@ -238,6 +270,8 @@ class PrefixSetup:
                                      r"Software\\Wine\\Ports")
         x11 = read_registry_values(os.path.join(self.prefix, "user.reg"),
                                    r"Software\\Wine\\X11 Driver")
+        desktop = read_registry_values(os.path.join(self.prefix, "user.reg"),
+                                       r"Control Panel\\Desktop")
         self.saved_links = self._port_links()
 
         def value(values, name):
@@ -247,9 +281,15 @@ class PrefixSetup:
         self.restore += [value(ports, port) for port in ALL_PORTS]
         self.restore += ["", r"[HKEY_CURRENT_USER\Software\Wine\X11 Driver]",
                          value(x11, "Decorated"), ""]
+        self.restore += [r"[HKEY_CURRENT_USER\Control Panel\Desktop]",
+                         '"LogPixels"=%s' % desktop.get("LogPixels", "-"), ""]
         setup = ["REGEDIT4", "", r"[HKEY_LOCAL_MACHINE\Software\Wine\Ports]"]
         setup += ['"%s"="%s"' % (port, self.places.get(port, NO_DEVICE)) for port in ALL_PORTS]
         setup += ["", r"[HKEY_CURRENT_USER\Software\Wine\X11 Driver]", '"Decorated"=-', ""]
+        # The screen's resolution as a person sets it in the display settings; the dialogs'
+        # font, and with it every dialog unit, grows with it.
+        setup += [r"[HKEY_CURRENT_USER\Control Panel\Desktop]",
+                  '"LogPixels"=dword:%08x' % self.wine.options.dpi, ""]
         for port in SIMULATED_PORTS:
             self.block(port)
         self._import(setup, "setup.reg")
@@ -376,6 +416,15 @@ class Case:
         for port in SIMULATED_PORTS:
             self.prefix.block(port)
 
+    def on_screen(self, title):
+        """The window lies wholly on a screen of the session's resolution: a dialog grows with
+        the resolution, and a screen set to more dots per inch has more of them."""
+        x, y, w, h = xsession.window_geometry(self.env, xsession.find_window(self.env, title))
+        assert x >= 0 and y >= 0 and x + w <= self.session.width and \
+            y + h <= self.session.height, \
+            "the window \"%s\" at %s runs off the %dx%d screen" % \
+            (title, (x, y, w, h), self.session.width, self.session.height)
+
     # helpers over the driver
 
     def where(self, window_class, ids, exe=None):
@@ -405,10 +454,10 @@ def connection_window_state(wine, rows, selected, ok, radios, checked, unchanged
 
 
 def list_row_height(case, exe=None):
-    """The list's place, and the height of one row: a row is one line of the dialog's font, which
-    is 8 vertical dialog units, so the 240 units of the list hold 30 rows."""
-    rect = case.where(CONNECTION_CLASS, [502], exe)[502]
-    return rect, max(1, round(rect[3] / 30.0))
+    """The list's place, and the height of one row as the list tells it: a row is one line of the
+    face the machine draws the dialog font with."""
+    where, rows = case.wine.layout(CONNECTION_CLASS, exe or case.options.tool, [502])
+    return where[502], rows[502][0]
 
 
 def case_one_row_and_outputs(case):
@@ -423,6 +472,7 @@ def case_one_row_and_outputs(case):
     connection_window_state(wine, ["COMM - COM5"], -1, 0, 0, 503)
     # Every text whole, nothing widened onto a neighbour; kept above other windows.
     wine.expect(CONNECTION_CLASS, "texts", "topmost", 1)
+    case.on_screen(CONNECTION_TITLE)
 
     places = case.where(CONNECTION_CLASS, [502, 503, 504, 501, 500])
     list_rect, row_height = list_row_height(case)
@@ -445,6 +495,7 @@ def case_one_row_and_outputs(case):
     sim.wait_frames(frames.all_off(), 10.0)
     case.moment("test-window")
     wine.expect(TEST_CLASS, "texts", "topmost", 0)
+    case.on_screen(TEST_TITLE % "COMM - COM5")
 
     # What the screen shows once the scenario has played.
     sim.wait_line("end ", 15.0)
@@ -673,6 +724,8 @@ def main():
     for name in ("wine-run", "tool", "driver", "panel-sim", "decode", "prefix", "ftd2xx",
                  "screens"):
         parser.add_argument("--" + name, required=True)
+    parser.add_argument("--dpi", type=int, default=96,
+                        help="the screen resolution the prefix is set to (LogPixels)")
     parser.add_argument("--only", action="append", help="run only this case (repeatable)")
     parser.add_argument("--keep", action="store_true", help="keep the work folder")
     options = parser.parse_args()
@@ -688,7 +741,9 @@ def main():
     started = time.monotonic()
     workdir = tempfile.mkdtemp(prefix="zr8-windesk-")
     try:
-        with xsession.XSession(os.path.join(workdir, "x")) as session:
+        # A screen set to more dots per inch is as much larger in pixels, as a person's is.
+        with xsession.XSession(os.path.join(workdir, "x"), 1600 * options.dpi // 96,
+                               1000 * options.dpi // 96) as session:
             wine = Wine(options, session.env)
             with PrefixSetup(wine, workdir) as prefix:
                 for name, run in CASES:

@@ -143,8 +143,13 @@ bool controlScreenRect(HWND window, const DialogLayout& layout, int id, RECT& re
         return false;
     }
     HWND mapper = fontDialog(layout);
-    rect = found->units;
-    const bool mapped = mapper != nullptr && MapDialogRect(mapper, &rect);
+    // As the dialog manager places a control: its corner and its size mapped each on its own
+    // (mapping the far corner instead can round a pixel apart).
+    const RECT& units = found->units;
+    RECT corner = {units.left, units.top, units.left, units.top};
+    RECT size = {0, 0, units.right - units.left, units.bottom - units.top};
+    const bool mapped =
+        mapper != nullptr && MapDialogRect(mapper, &corner) && MapDialogRect(mapper, &size);
     if (mapper != nullptr) {
         DestroyWindow(mapper);
     }
@@ -152,6 +157,7 @@ bool controlScreenRect(HWND window, const DialogLayout& layout, int id, RECT& re
         reason = "MapDialogRect failed";
         return false;
     }
+    rect = RECT{corner.left, corner.top, corner.left + size.right, corner.top + size.bottom};
     POINT origin = {0, 0};
     ClientToScreen(window, &origin);
     OffsetRect(&rect, origin.x, origin.y);

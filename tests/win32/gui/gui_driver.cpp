@@ -26,7 +26,10 @@
 //                            and pictures the steps below use
 //   where ID                 prints "where ID LEFT TOP WIDTH HEIGHT", the screen rectangle of
 //                            control ID worked out from the template's dialog units, and
-//                            "actual ID ..." where the control's window is
+//                            "actual ID ..." where the control's window is; for a list box
+//                            that keeps a whole number of rows, also "rows-fit ID ROW FRAME",
+//                            its row height (LB_GETITEMHEIGHT) and the pixels its frame takes
+//                            off its height
 //   checked ID 0|1           the check mark of button ID (BM_GETCHECK)
 //   text ID TEXT             the text of control ID
 //   pos ID N                 progress bar ID stands at N
@@ -294,6 +297,18 @@ std::string handleReport(HWND item) {
     return text;
 }
 
+// The height of a line of the system font: the font a list box has before its dialog gives it
+// its own.
+int systemFontRow() {
+    HDC dc = CreateCompatibleDC(nullptr);
+    const HGDIOBJ previous = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    TEXTMETRICW metrics = {};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    return static_cast<int>(metrics.tmHeight);
+}
+
 // The steps that read one control.
 bool readStep(const std::string& step, char** args, int available, int& used) {
     auto need = [&](int count) {
@@ -322,6 +337,18 @@ bool readStep(const std::string& step, char** args, int available, int& used) {
                     rect.bottom - rect.top);
         std::printf("actual %d %ld %ld %ld %ld\n", id, actual.left, actual.top,
                     actual.right - actual.left, actual.bottom - actual.top);
+        // A list box cuts its height to whole rows of the face it really has, which differs
+        // from machine to machine: the caller checks the cut with what the list tells.
+        const auto style = static_cast<DWORD>(GetWindowLongA(item, GWL_STYLE));
+        if (lstrcmpiA(className(item).c_str(), "ListBox") == 0 &&
+            (style & (LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWVARIABLE)) == 0) {
+            RECT client;
+            GetClientRect(item, &client);
+            const LRESULT row = SendMessageW(item, LB_GETITEMHEIGHT, 0, 0);
+            std::printf("rows-fit %d %ld %ld %d\n", id, static_cast<long>(row),
+                        (actual.bottom - actual.top) - (client.bottom - client.top),
+                        systemFontRow());
+        }
         return true;
     }
     if (step == "checked") {
