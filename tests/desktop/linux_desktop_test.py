@@ -4,7 +4,11 @@ under openbox and is driven with X mouse and key events at the places where its 
 on the screen, worked out from the dialog templates and the window's geometry. The panel
 simulator plays the mainboard on COM5 and checks every frame the tool sends.
 
-  linux_desktop_test.py --tool T --panel-sim S --decode D --source DIR --out DIR [unittest args]
+  linux_desktop_test.py --tool T --panel-sim S --decode D --text-render R --source DIR
+      --out DIR [--window-manager openbox|icewm] [--dpi N] [unittest args]
+
+--dpi sets the screen's Xft.dpi as a desktop's scaling does (144: everything 1.5 times as
+large).
 """
 
 import argparse
@@ -108,7 +112,8 @@ class DesktopCase(unittest.TestCase):
     def setUpClass(cls):
         cls.layout = xs.dialog_layout(os.path.join(ARGS.source, "resources", "dialogs.rc"))
         cls.screens = xs.failure_screens(os.path.join(ARGS.out, "screens"))
-        cls._session = xs.XSession(os.path.join(ARGS.out, "xsession"))
+        cls._session = xs.XSession(os.path.join(ARGS.out, "xsession"),
+                                   window_manager=ARGS.window_manager, dpi=ARGS.dpi)
         cls._session.__enter__()
         DesktopCase.session = cls._session
 
@@ -612,6 +617,8 @@ def main():
     parser = argparse.ArgumentParser()
     for name in ("tool", "panel-sim", "decode", "text-render", "source", "out"):
         parser.add_argument("--" + name, required=True)
+    parser.add_argument("--window-manager", default="openbox")
+    parser.add_argument("--dpi", type=int, default=96)
     ARGS, rest = parser.parse_known_args()
     ARGS.out = os.path.abspath(ARGS.out)
     os.makedirs(ARGS.out, exist_ok=True)
