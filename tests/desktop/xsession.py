@@ -34,6 +34,9 @@ API (keep these signatures stable; add new functions rather than change old ones
   read_ppm(path) -> Image                          binary PPM (P6)
   find_picture(screen, picture, x, y, slack=2) -> (dx, dy) or None
                                                    exact match of picture at (x+dx, y+dy)
+  find_scaled_picture(screen, picture, x, y, scale, slack=2) -> (dx, dy) or None
+                                                   the same for a picture drawn scale times
+                                                   as large, pixel for pixel (nearest)
 
   Simulator(panel_sim, workdir, link, scenario=None, args=())   the panel simulator on a pty
       .mark() -> int            index into frames() for later waits
@@ -127,9 +130,11 @@ class XSession:
         os.makedirs(self.workdir, exist_ok=True)
         try:
             self._start_server()
-            if self.dpi != 96:
-                self._set_dpi()
             self._start_window_manager()
+            if self.dpi != 96:
+                # Set while the window manager holds a connection: the server resets, and
+                # drops the root's properties, whenever its last client leaves.
+                self._set_dpi()
         except BaseException:
             self.close()
             raise
@@ -427,6 +432,28 @@ def find_picture(screen, picture, x, y, slack=2):
                 continue
             if all(screen.row(left, top + row, picture.width) == want[row]
                    for row in range(picture.height)):
+                return (dx, dy)
+    return None
+
+
+def find_scaled_picture(screen, picture, x, y, scale, slack=2):
+    """Like find_picture for a picture drawn `scale` times as large without smoothing (a
+    scaled screen): the screen pixel at the middle of each picture pixel's footprint must be
+    that pixel. The origin may lie between pixels, so it is searched in half-pixel steps."""
+    if scale == 1:
+        return find_picture(screen, picture, x, y, slack)
+    want = [picture.row(0, row, picture.width) for row in range(picture.height)]
+    width = int(picture.width * scale + 0.5)
+    height = int(picture.height * scale + 0.5)
+    for dy in sorted((k / 2 for k in range(-2 * slack, 2 * slack + 1)), key=abs):
+        rows = [int(y + dy + scale * (j + 0.5)) for j in range(picture.height)]
+        for dx in sorted((k / 2 for k in range(-2 * slack, 2 * slack + 1)), key=abs):
+            cols = [int(x + dx + scale * (i + 0.5)) for i in range(picture.width)]
+            if x + dx < 0 or y + dy < 0 or x + dx + width > screen.width or \
+                    y + dy + height > screen.height:
+                continue
+            if all(b"".join(screen.row(c, rows[j], 1) for c in cols) == want[j]
+                   for j in range(picture.height)):
                 return (dx, dy)
     return None
 
