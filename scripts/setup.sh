@@ -8,7 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev libftdi1-dev libgl-dev
     g++-mingw-w64-x86-64 wine wine64 xvfb xdotool xauth
-    openbox icewm x11-apps x11-utils
+    openbox icewm x11-apps x11-utils weston qt6-wayland
     clang libclang-rt-14-dev valgrind
     dpkg-dev desktop-file-utils
     qemu-system-x86 busybox-static cpio xz-utils
