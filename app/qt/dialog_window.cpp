@@ -98,9 +98,10 @@ DialogWindow::DialogWindow(const DialogTemplate& dialog, QWidget* owner,
       onPaint_(std::move(onPaint)),
       onClose_(std::move(onClose)) {
     // A caption without a system menu: a title bar without the minimize and maximize
-    // functions. The close function stays: Windows closes such a window on Alt+F4 all the
-    // same, and a window manager that honours the hints (icewm) refuses Alt+F4 to a window
-    // that asks for no close. Their close destroys the window, as it would under Windows.
+    // functions. The close function stays (and Qt adds the window menu with it): Windows closes
+    // such a window on Alt+F4 all the same, and a window manager that honours the hints (icewm)
+    // refuses Alt+F4 to a window that asks for no close. Its close destroys the window, as it
+    // would under Windows.
     Qt::WindowFlags flags =
         Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
     if ((dialog.style & kWsSysMenu) != 0) {
