@@ -308,7 +308,7 @@ class ConnectionWindow(DesktopCase):
 
         for keys, row in [("Down", 1), ("Down", 2), ("Up", 1), ("Home", 0), ("End", 2),
                           ("Up", 1)]:
-            xs.key(env, run.conn_wid, keys)
+            xs.key(env, run.conn_wid, keys, wait=True)
             screen, _ = self.poll_screen(lambda s: self.selected_row(run, s) == row, 2.0)
             self.check(self.selected_row(run, screen) == row,
                        "after %s the highlight is on row %s, not %d" %
@@ -351,7 +351,7 @@ class ConnectionWindow(DesktopCase):
                 if how == "Quit":
                     self.click_control(run.conn, 500)
                 else:
-                    xs.key(self.session.env, run.conn_wid, how)
+                    xs.key(self.session.env, run.conn_wid, how, wait=True)
                 status = run.exit_status()
                 self.check(status == 0, "%s in the connection window: the program %s" %
                            (how, "still runs" if status is None else "ended with %d" % status))
@@ -463,7 +463,7 @@ class TestWindowOutputs(DesktopCase):
         self.click_control(tp, 2401)
         self.frames_equal(sim, [frames.hobbs_frame(True)], 3, "hobbs ON")
         mark = sim.mark()
-        xs.key(self.session.env, wid, "alt+F4")
+        xs.key(self.session.env, wid, "alt+F4", wait=True)
         status = run.exit_status()
         self.frames_equal(sim, frames.all_off(), mark, "Alt+F4 on the test window")
         self.check(status == 0, "Alt+F4 on the test window: the program %s" %

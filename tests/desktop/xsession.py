@@ -22,7 +22,8 @@ API (keep these signatures stable; add new functions rather than change old ones
   window_geometry(env, wid) -> (x, y, w, h)        client area on the root window
   click(env, x, y, double=False)                   left button at root coordinates
   move_mouse(env, x, y)
-  key(env, wid, keys)                              activates wid, then types e.g. "alt+F4"
+  key(env, wid, keys, wait=False)                  activates wid, then types e.g. "alt+F4"
+                                                   (wait: once wid is managed and active)
   wait_active(env, wid, timeout=10.0)              until the window manager manages wid
                                                    and has given it the focus
 
@@ -281,12 +282,16 @@ def wait_active(env, wid, timeout=10.0):
         time.sleep(0.05)
 
 
-def key(env, wid, keys):
+def key(env, wid, keys, wait=False):
     """Gives wid the focus through the window manager, then types keys ("alt+F4", "Down")
-    as real input, so the window manager's own bindings see them too."""
+    as real input, so the window manager's own bindings see them too. With wait, the keys go
+    only once wid is managed and active (wait_active), not after a fixed pause."""
     if wid is not None:
         _run(env, ["xdotool", "windowactivate", "--sync", str(wid)], check=False)
-        wait_active(env, wid)
+        if wait:
+            wait_active(env, wid)
+        else:
+            time.sleep(0.1)
     _run(env, ["xdotool", "key", "--delay", "40"] + keys.split())
 
 
