@@ -8,7 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev libftdi1-dev libgl-dev
     g++-mingw-w64-x86-64 wine wine64 xvfb xdotool xauth
-    openbox x11-apps x11-utils
+    openbox icewm x11-apps x11-utils weston qt6-wayland
     # Many desktops bring it (Chromium does): Wine then draws the dialog font with another
     # face, which the desktop suites must hold, so every run has it.
     fonts-liberation

@@ -97,12 +97,15 @@ DialogWindow::DialogWindow(const DialogTemplate& dialog, QWidget* owner,
       onCommand_(std::move(onCommand)),
       onPaint_(std::move(onPaint)),
       onClose_(std::move(onClose)) {
-    // A caption without a system menu: Qt asks the window manager for a title bar without the
-    // close, minimize and maximize functions. Some managers (openbox) draw the boxes all the
-    // same; their close destroys the window, as it would under Windows.
-    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    // A caption without a system menu: a title bar without the minimize and maximize
+    // functions. The close function stays (and Qt adds the window menu with it): Windows closes
+    // such a window on Alt+F4 all the same, and a window manager that honours the hints (icewm)
+    // refuses Alt+F4 to a window that asks for no close. Its close destroys the window, as it
+    // would under Windows.
+    Qt::WindowFlags flags =
+        Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
     if ((dialog.style & kWsSysMenu) != 0) {
-        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        flags |= Qt::WindowSystemMenuHint;
     }
     if ((dialog.style & kDsSysModal) != 0) {
         flags |= Qt::WindowStaysOnTopHint;

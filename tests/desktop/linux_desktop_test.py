@@ -4,11 +4,16 @@ under openbox and is driven with X mouse and key events at the places where its 
 on the screen, worked out from the dialog templates and the window's geometry. The panel
 simulator plays the mainboard on COM5 and checks every frame the tool sends.
 
-  linux_desktop_test.py --tool T --panel-sim S --decode D --source DIR --out DIR [unittest args]
+  linux_desktop_test.py --tool T --panel-sim S --decode D --text-render R --source DIR
+      --out DIR [--window-manager openbox|icewm] [--dpi N] [unittest args]
+
+--dpi sets the screen's Xft.dpi as a desktop's scaling does (144: everything 1.5 times as
+large).
 """
 
 import argparse
 import json
+import math
 import os
 import shutil
 import subprocess
@@ -108,7 +113,10 @@ class DesktopCase(unittest.TestCase):
     def setUpClass(cls):
         cls.layout = xs.dialog_layout(os.path.join(ARGS.source, "resources", "dialogs.rc"))
         cls.screens = xs.failure_screens(os.path.join(ARGS.out, "screens"))
-        cls._session = xs.XSession(os.path.join(ARGS.out, "xsession"))
+        # A screen scaled up is a larger screen: the test window fits as it does at 96 DPI.
+        cls._session = xs.XSession(os.path.join(ARGS.out, "xsession"),
+                                   width=1600 * ARGS.dpi // 96, height=1000 * ARGS.dpi // 96,
+                                   window_manager=ARGS.window_manager, dpi=ARGS.dpi)
         cls._session.__enter__()
         DesktopCase.session = cls._session
 
@@ -300,7 +308,7 @@ class ConnectionWindow(DesktopCase):
 
         for keys, row in [("Down", 1), ("Down", 2), ("Up", 1), ("Home", 0), ("End", 2),
                           ("Up", 1)]:
-            xs.key(env, run.conn_wid, keys)
+            xs.key(env, run.conn_wid, keys, wait=True)
             screen, _ = self.poll_screen(lambda s: self.selected_row(run, s) == row, 2.0)
             self.check(self.selected_row(run, screen) == row,
                        "after %s the highlight is on row %s, not %d" %
@@ -343,7 +351,7 @@ class ConnectionWindow(DesktopCase):
                 if how == "Quit":
                     self.click_control(run.conn, 500)
                 else:
-                    xs.key(self.session.env, run.conn_wid, how)
+                    xs.key(self.session.env, run.conn_wid, how, wait=True)
                 status = run.exit_status()
                 self.check(status == 0, "%s in the connection window: the program %s" %
                            (how, "still runs" if status is None else "ended with %d" % status))
@@ -455,7 +463,7 @@ class TestWindowOutputs(DesktopCase):
         self.click_control(tp, 2401)
         self.frames_equal(sim, [frames.hobbs_frame(True)], 3, "hobbs ON")
         mark = sim.mark()
-        xs.key(self.session.env, wid, "alt+F4")
+        xs.key(self.session.env, wid, "alt+F4", wait=True)
         status = run.exit_status()
         self.frames_equal(sim, frames.all_off(), mark, "Alt+F4 on the test window")
         self.check(status == 0, "Alt+F4 on the test window: the program %s" %
@@ -494,7 +502,7 @@ class TestWindowScreen(DesktopCase):
 
         def picture_at(screen, ctl_id, number):
             x, y, _, _ = tp.rect(d.control(ctl_id))
-            return xs.find_picture(screen, self.bitmap(number), x, y, 2)
+            return xs.find_scaled_picture(screen, self.bitmap(number), x, y, ARGS.dpi / 96, 2)
 
         def what_is_at(screen, ctl_id):
             for n in range(1, 39):
@@ -519,7 +527,8 @@ class TestWindowScreen(DesktopCase):
             inner = outer - 2
             chunk = max(0, fill - 2)
             want = position / 127.0 * inner
-            if abs(chunk - want) > 2 or (position == 0) != (fill == 0):
+            # The bar is laid out in the program's own pixels, which a scaled screen enlarges.
+            if abs(chunk - want) > 2 * ARGS.dpi / 96 or (position == 0) != (fill == 0):
                 problems.append("bar %d: filled %d of %d px for position %d (want %.1f)" %
                                 (2506 + i, chunk, inner, position, want))
             _, start_fill = sc.bar_fill(first, rect, background)
@@ -527,9 +536,16 @@ class TestWindowScreen(DesktopCase):
                 problems.append("bar %d is not empty at start" % (2506 + i))
 
         # Text: each read-out's ink must be exactly that of its expected text rendered in the
-        # dialog font on the read-out's own background (see text_render.cpp).
-        texts = sc.expected_readouts(state)
-        texts[1002] = state["mainboard"]
+        # dialog font on the read-out's own background (see text_render.cpp). That takes the
+        # screen's own pixels: on a scaled screen a text may start at any fraction of a pixel
+        # across and down, so there only the count of module rows is checked, and the texts'
+        # places by the geometry checks of the other tests.
+        exact_text = ARGS.dpi == 96
+        # Frames and scroll bars are as many pixels wide as a program pixel takes on the screen.
+        edge = math.ceil(ARGS.dpi / 96)
+        texts = sc.expected_readouts(state) if exact_text else {}
+        if exact_text:
+            texts[1002] = state["mainboard"]
         for ctl_id, text in sorted(texts.items()):
             rect = tp.rect(d.control(ctl_id))
             for label, screen, want in (("at start", first, "-"), ("after the scenario", final,
@@ -542,16 +558,16 @@ class TestWindowScreen(DesktopCase):
         # Module rows: the list was empty at start; after the scenario its text rows, cut at
         # the blank pixel rows between them, show the module lines in order.
         x, y, w, h = tp.rect(d.control(1003))
-        inner = (x + 2, y + 2, w - 24, h - 4)
+        inner = (x + 2 * edge, y + 2 * edge, w - 24 * edge, h - 4 * edge)
         if self.text_lines(first, inner):
             problems.append("the module list is not empty at start")
         rows = self.text_lines(final, inner)
-        background = final.pixel(x + w - 26, y + h - 4)
+        background = final.pixel(x + w - 26 * edge, y + h - 4 * edge)
         want = state["modules"]
         if not min(len(want), 8) <= len(rows) <= len(want):
             problems.append("the module list shows %d text rows for %d modules" %
                             (len(rows), len(want)))
-        for i, (row, line) in enumerate(zip(rows, want)):
+        for i, (row, line) in enumerate(zip(rows, want) if exact_text else ()):
             if row not in self.renderings(line, background):
                 problems.append("module row %d does not show %r" % (i, line))
 
@@ -612,6 +628,8 @@ def main():
     parser = argparse.ArgumentParser()
     for name in ("tool", "panel-sim", "decode", "text-render", "source", "out"):
         parser.add_argument("--" + name, required=True)
+    parser.add_argument("--window-manager", default="openbox")
+    parser.add_argument("--dpi", type=int, default=96)
     ARGS, rest = parser.parse_known_args()
     ARGS.out = os.path.abspath(ARGS.out)
     os.makedirs(ARGS.out, exist_ok=True)

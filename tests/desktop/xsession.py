@@ -6,11 +6,14 @@ outside program has a time-out, and every wait is bounded.
 
 API (keep these signatures stable; add new functions rather than change old ones):
 
-  XSession(workdir, width=1600, height=1000)       context manager
+  XSession(workdir, width=1600, height=1000, window_manager="openbox", dpi=96)
+                                                   context manager
       .env        dict: os.environ with DISPLAY (and XDG_CONFIG_HOME of the session)
       .display    ":N"
-      Picks a free display :90..:140, starts Xvfb and openbox, waits until both run; on exit
-      ends everything it started, whatever happened.
+      Picks a free display :90..:140, starts Xvfb and the window manager (openbox, or icewm
+      as a second one), waits until both run; on exit ends everything it started, whatever
+      happened. dpi other than 96 is published as Xft.dpi, as a desktop's scaling setting
+      does.
 
   find_window(env, name, timeout=10.0) -> int       visible window with exactly this title
   find_windows(env, name) -> [int]                  the same, no waiting, maybe empty
@@ -19,7 +22,10 @@ API (keep these signatures stable; add new functions rather than change old ones
   window_geometry(env, wid) -> (x, y, w, h)        client area on the root window
   click(env, x, y, double=False)                   left button at root coordinates
   move_mouse(env, x, y)
-  key(env, wid, keys)                              activates wid, then types e.g. "alt+F4"
+  key(env, wid, keys, wait=False)                  activates wid, then types e.g. "alt+F4"
+                                                   (wait: once wid is managed and active)
+  wait_active(env, wid, timeout=10.0)              until the window manager manages wid
+                                                   and has given it the focus
 
   grab(env) -> Image                               the whole root window (xwd, parsed here)
   Image(width, height, rgb)                        .pixel(x, y) -> (r, g, b)
@@ -29,6 +35,9 @@ API (keep these signatures stable; add new functions rather than change old ones
   read_ppm(path) -> Image                          binary PPM (P6)
   find_picture(screen, picture, x, y, slack=2) -> (dx, dy) or None
                                                    exact match of picture at (x+dx, y+dy)
+  find_scaled_picture(screen, picture, x, y, scale, slack=2) -> (dx, dy) or None
+                                                   the same for a picture drawn scale times
+                                                   as large, pixel for pixel (nearest)
 
   Simulator(panel_sim, workdir, link, scenario=None, args=())   the panel simulator on a pty
       .mark() -> int            index into frames() for later waits
@@ -96,12 +105,22 @@ def _stop_process(process, timeout=5.0):
 # ---------------------------------------------------------------------------------------------
 # The X session
 
+# Both close the focused window on Alt+F4 by default.
+_WINDOW_MANAGERS = {
+    "openbox": ["openbox", "--sm-disable"],
+    "icewm": ["icewm"],
+}
+
 
 class XSession:
-    def __init__(self, workdir, width=1600, height=1000):
+    def __init__(self, workdir, width=1600, height=1000, window_manager="openbox", dpi=96):
+        if window_manager not in _WINDOW_MANAGERS:
+            raise ValueError("no known window manager %r" % window_manager)
         self.workdir = os.path.abspath(workdir)
         self.width = width
         self.height = height
+        self.window_manager = window_manager
+        self.dpi = dpi
         self.display = None
         self.env = None
         self._xvfb = None
@@ -113,6 +132,10 @@ class XSession:
         try:
             self._start_server()
             self._start_window_manager()
+            if self.dpi != 96:
+                # Set while the window manager holds a connection: the server resets, and
+                # drops the root's properties, whenever its last client leaves.
+                self._set_dpi()
         except BaseException:
             self.close()
             raise
@@ -156,19 +179,26 @@ class XSession:
             return
         raise RuntimeError("no free X display in :90..:140")
 
+    def _set_dpi(self):
+        # What a desktop's scaling setting leaves on the server (xrdb's resource property):
+        # toolkits read Xft.dpi from it.
+        _run(self.env, ["xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set",
+                        "RESOURCE_MANAGER", "Xft.dpi:\t%d\n" % self.dpi])
+
     def _start_window_manager(self):
-        self._wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
-                                    stdout=subprocess.DEVNULL, stderr=self._log("openbox.log"))
+        name = self.window_manager
+        self._wm = subprocess.Popen(_WINDOW_MANAGERS[name], env=self.env,
+                                    stdout=subprocess.DEVNULL, stderr=self._log(name + ".log"))
         deadline = time.monotonic() + 10.0
         while time.monotonic() < deadline:
             if self._wm.poll() is not None:
-                raise RuntimeError("openbox ended at start (status %d)" % self._wm.returncode)
-            # openbox publishes the desktops once it manages the screen.
+                raise RuntimeError("%s ended at start (status %d)" % (name, self._wm.returncode))
+            # A window manager publishes the desktops once it manages the screen.
             probe = _run(self.env, ["xdotool", "get_num_desktops"], check=False)
             if probe.returncode == 0 and probe.stdout.strip() not in (b"", b"0"):
                 return
             time.sleep(0.1)
-        raise RuntimeError("openbox did not take the screen within 10 s")
+        raise RuntimeError("%s did not take the screen within 10 s" % name)
 
     def close(self):
         _stop_process(self._wm)
@@ -235,12 +265,33 @@ def click(env, x, y, double=False):
         _run(env, ["xdotool", "click", "1"])
 
 
-def key(env, wid, keys):
+def wait_active(env, wid, timeout=10.0):
+    """Waits until the window manager has taken wid over (WM_STATE set on it) and holds it as
+    the active window: only then do keys typed reach it or the manager's bindings for it."""
+    deadline = time.monotonic() + timeout
+    while True:
+        managed = b"WM_STATE(WM_STATE)" in _run(env, ["xprop", "-id", str(wid), "WM_STATE"],
+                                                check=False).stdout
+        active = _run(env, ["xdotool", "getactivewindow"], check=False).stdout.strip()
+        if managed and active == str(wid).encode():
+            return
+        if time.monotonic() >= deadline:
+            raise WaitTimeout("window %d is not the managed, active window within %.1f s "
+                              "(managed: %s, active: %s)" % (wid, timeout, managed,
+                                                             active.decode() or "none"))
+        time.sleep(0.05)
+
+
+def key(env, wid, keys, wait=False):
     """Gives wid the focus through the window manager, then types keys ("alt+F4", "Down")
-    as real input, so the window manager's own bindings see them too."""
+    as real input, so the window manager's own bindings see them too. With wait, the keys go
+    only once wid is managed and active (wait_active), not after a fixed pause."""
     if wid is not None:
         _run(env, ["xdotool", "windowactivate", "--sync", str(wid)], check=False)
-        time.sleep(0.1)
+        if wait:
+            wait_active(env, wid)
+        else:
+            time.sleep(0.1)
     _run(env, ["xdotool", "key", "--delay", "40"] + keys.split())
 
 
@@ -386,6 +437,28 @@ def find_picture(screen, picture, x, y, slack=2):
                 continue
             if all(screen.row(left, top + row, picture.width) == want[row]
                    for row in range(picture.height)):
+                return (dx, dy)
+    return None
+
+
+def find_scaled_picture(screen, picture, x, y, scale, slack=2):
+    """Like find_picture for a picture drawn `scale` times as large without smoothing (a
+    scaled screen): the screen pixel at the middle of each picture pixel's footprint must be
+    that pixel. The origin may lie between pixels, so it is searched in half-pixel steps."""
+    if scale == 1:
+        return find_picture(screen, picture, x, y, slack)
+    want = [picture.row(0, row, picture.width) for row in range(picture.height)]
+    width = int(picture.width * scale + 0.5)
+    height = int(picture.height * scale + 0.5)
+    for dy in sorted((k / 2 for k in range(-2 * slack, 2 * slack + 1)), key=abs):
+        rows = [int(y + dy + scale * (j + 0.5)) for j in range(picture.height)]
+        for dx in sorted((k / 2 for k in range(-2 * slack, 2 * slack + 1)), key=abs):
+            cols = [int(x + dx + scale * (i + 0.5)) for i in range(picture.width)]
+            if x + dx < 0 or y + dy < 0 or x + dx + width > screen.width or \
+                    y + dy + height > screen.height:
+                continue
+            if all(b"".join(screen.row(c, rows[j], 1) for c in cols) == want[j]
+                   for j in range(picture.height)):
                 return (dx, dy)
     return None
 

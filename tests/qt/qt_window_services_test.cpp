@@ -105,7 +105,10 @@ TEST_F(QtWindowServicesTest, TestWindowTemplateBecomesWidgetsOfTheRightKind) {
     QWidget* top = services.widget(window);
     EXPECT_EQ(top->windowTitle(), "ORVAN Mask Test");
     EXPECT_EQ(top->size(), QSize(units.x(730), units.y(360)));
-    EXPECT_FALSE(top->windowFlags().testFlag(Qt::WindowCloseButtonHint)) << "no system menu";
+    EXPECT_FALSE(top->windowFlags() & Qt::WindowMinMaxButtonsHint) << "no system menu";
+    // Windows closes a window without a system menu on Alt+F4 all the same; a window manager
+    // that honours the hints closes only a window that keeps its close function.
+    EXPECT_TRUE(top->windowFlags().testFlag(Qt::WindowCloseButtonHint)) << "Alt+F4 closes it";
     EXPECT_FALSE(top->isVisible()) << "not visible until shown";
     EXPECT_GT(units.baseX, 3);
     EXPECT_GT(units.baseY, 8);
