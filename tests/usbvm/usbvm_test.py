@@ -399,7 +399,8 @@ class Uart(BootCase):
 
 
 class Desktop(BootCase):
-    """The desktop program in the guest on Qt's offscreen platform, over one adapter."""
+    """The desktop program in the guest on Qt's offscreen platform, over one adapter, then over
+    the guest's UART (COM2)."""
 
     NAME = "desktop"
     MODULES = ()
@@ -409,6 +410,23 @@ class Desktop(BootCase):
     def start_simulators(cls, folder):
         return [rig.Adapter("a0", 1, rig.Simulator(SIMULATOR, os.path.join(folder, "panel0"),
                                                    ["--loop"]))]
+
+    @classmethod
+    def start_uart(cls, folder):
+        return rig.Uart(SIMULATOR, os.path.join(folder, "uart"), ["--loop"])
+
+    def test_the_program_runs_the_panel_over_the_uart_sending_nothing_unasked(self):
+        rc, _, lines = self.section("desktop-uart")
+        self.assertEqual(rc, 0, lines)
+        self.assertIn("autopilot: saved /tmp/shots-uart/test-window.png", lines)
+        log = self.logs["uart"]
+        # The outputs switched off on opening, and again before the port closes.
+        frames = rig.frames_of(log)
+        self.assertGreaterEqual(len(frames), 6, log)
+        self.assertEqual(frames[-3:], frames[:3], log)
+        self.assertIn("play ", log)
+        self.assertEqual(stray_bytes(log), 0, log[:2000])
+        self.assertNotIn("bad-frame", log)
 
     def test_the_program_runs_the_panel_over_the_adapter(self):
         rc, _, lines = self.section("desktop")
