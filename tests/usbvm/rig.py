@@ -20,6 +20,7 @@ The guest prints each check between markers on its console:
   @@@ZR8 action unplug a0 ...  the host unplugs (device_del) or plugs back (device_add) adapters
   @@@ZR8 action uart-away      the simulator on the guest's UART (ttyS1) goes away
   @@@ZR8 action uart-back      a new one comes back on the same link and the UART is wired to it
+                               (for both the host then sends "done" to the guest's console)
   @@@ZR8 boot-end              the guest is done and powers off
 """
 import glob
@@ -430,6 +431,13 @@ class Boot:
             self.console.append(line)
             if line.startswith(MARK + "action "):
                 self._act(monitor, line[len(MARK + "action "):].split(), deadline)
+                if line.split()[2].startswith("uart-"):
+                    # The guest cannot see the other end of its UART change: it waits for this.
+                    try:
+                        process.stdin.write(b"done\n")
+                        process.stdin.flush()
+                    except OSError as error:
+                        self.errors.append("could not tell the guest: %s" % error)
             elif line.startswith(MARK + "boot-end"):
                 self.finished = True
 

@@ -7,8 +7,8 @@ export ZR8_COM2=/dev/ttyS1
 # The port's first open since boot, by a scan; then the same demo from a new simulator, so that
 # what each simulator received tells the first open from the later ones.
 check first-scan zr8-monitor --list
-action uart-away
-action uart-back
+uart_action uart-away
+uart_action uart-back
 # Scans and short opens, each of which must send the panel nothing.
 mark begin scans
 i=0
@@ -26,8 +26,8 @@ while [ $i -lt 20 ]; do
 done
 mark end opens rc=0
 
-action uart-away
-action uart-back
+uart_action uart-away
+uart_action uart-back
 # The --send frame starts the demo, after the monitor has opened and purged the port.
 check demo-watch zr8-monitor COM2 --send "hobbs off" --json --duration 15
 check send zr8-monitor COM2 --send "trim on 3" --send "gear left=red nose=green"
@@ -38,10 +38,10 @@ zr8-monitor COM2 --json --duration 40 > /tmp/gap.out 2> /tmp/gap.err &
 gap=$!
 gap_start=$(uptime_cs)
 wait_until 20 lines_at_least /tmp/gap.out 3 || mark note "no events before the simulator went"
-action uart-away
+uart_action uart-away
 sleep 4
 mark note "while away: $(wc -l < /tmp/gap.out) lines"
-action uart-back
+uart_action uart-back
 mark begin gap-watch
 stop_within 90 $gap
 mark end gap-watch $stopped cs=$(($(uptime_cs) - gap_start))
