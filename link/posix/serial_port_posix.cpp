@@ -16,9 +16,46 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Opens the device for reading and writing with exclusive access; -1 when it is missing, is
-// not a tty, or is held by another program (made exclusive by it, or locked by another copy
-// of the tool).
+// The line settings the tool works with, speed aside: raw bytes (no line editing, echo, signals
+// or newline translation, which would change the panel's byte stream), 8 data bits, no parity,
+// one stop bit, receiver on, modem lines ignored, and no flow control: the panel's link has
+// none, and a flow-control setting left by an earlier program would stall our writes.
+void makeRaw(termios& settings) {
+    ::cfmakeraw(&settings);
+    settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
+    settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+    settings.c_cflag |= CS8 | CLOCAL | CREAD;
+    // With O_NONBLOCK these make a read return at once with what has arrived.
+    settings.c_cc[VMIN] = 0;
+    settings.c_cc[VTIME] = 0;
+}
+
+// A serial port after boot is in the kernel's cooked mode, and from the moment it is open the
+// kernel echoes what the panel sends straight back to it (with CR LF for a line feed and "^R"
+// for a control character). The mainboard must never receive bytes the tool did not mean to
+// send, so the line goes raw before anything else is done with it, at its current speed, and
+// whatever the line discipline queued in the moment before (input half-edited, echo not yet
+// sent) is thrown away. The settings stay with the tty after close, so the next open, ours or
+// another program's, starts quiet too.
+bool silence(int fd) {
+    termios settings{};
+    if (::tcgetattr(fd, &settings) != 0) {
+        return false;
+    }
+    makeRaw(settings);
+    if (::tcsetattr(fd, TCSANOW, &settings) != 0) {
+        return false;
+    }
+    termios kept{};
+    if (::tcgetattr(fd, &kept) != 0 || (kept.c_lflag & (ECHO | ICANON)) != 0) {
+        return false;
+    }
+    return ::tcflush(fd, TCIOFLUSH) == 0;
+}
+
+// Opens the device for reading and writing with exclusive access, silenced; -1 when it is
+// missing, is not a tty, is held by another program (made exclusive by it, or locked by another
+// copy of the tool), or cannot be made to stop echoing.
 int openExclusive(const char* path) {
     struct stat info {};
     // Only character devices are opened at all: opening anything else may have side effects.
@@ -32,9 +69,14 @@ int openExclusive(const char* path) {
     // Root gets past another program's TIOCEXCL; the flag still tells that the tty is taken.
     int exclusiveAlready = 0;
     const bool taken = ::ioctl(fd, TIOCGEXCL, &exclusiveAlready) == 0 && exclusiveAlready != 0;
-    if (::isatty(fd) == 0 || taken || ::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
-        ::ioctl(fd, TIOCEXCL) != 0) {
+    if (::isatty(fd) == 0 || taken || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);  // closing drops the lock, if it was taken
+        return -1;
+    }
+    // Silenced only once it is ours: a port another copy holds keeps its settings.
+    if (::ioctl(fd, TIOCEXCL) != 0 || !silence(fd)) {
+        ::ioctl(fd, TIOCNXCL);
+        ::close(fd);
         return -1;
     }
     return fd;
@@ -151,17 +193,7 @@ bool PosixSerialPortService::configurePort(SerialPort port, std::uint32_t baudRa
     if (fd < 0 || !speedFor(baudRate, speed) || ::tcgetattr(fd, &settings) != 0) {
         return false;
     }
-    // Raw bytes: no line editing, echo, signals or newline translation, which would change the
-    // panel's byte stream. 8 data bits, no parity, one stop bit, receiver on, modem lines
-    // ignored, and no flow control: the panel's link has none, and a flow-control setting left
-    // by an earlier program would stall our writes.
-    ::cfmakeraw(&settings);
-    settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
-    settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
-    settings.c_cflag |= CS8 | CLOCAL | CREAD;
-    // With O_NONBLOCK these make a read return at once with what has arrived.
-    settings.c_cc[VMIN] = 0;
-    settings.c_cc[VTIME] = 0;
+    makeRaw(settings);
     if (::cfsetispeed(&settings, speed) != 0 || ::cfsetospeed(&settings, speed) != 0 ||
         ::tcsetattr(fd, TCSANOW, &settings) != 0) {
         return false;

@@ -3,9 +3,10 @@
 // A port is taken with exclusive access: TIOCEXCL keeps other ordinary users' opens out, and a
 // non-blocking flock keeps out another copy of the tool even when it runs as root (root is not
 // held back by TIOCEXCL). A tty that another program has already made exclusive counts as held,
-// whoever we are. Reads and writes never block: the descriptor stays O_NONBLOCK, a read takes
-// what has arrived, and a write waits for room at most writeStallLimit before dropping the rest.
-// No call that takes an open port allocates memory.
+// whoever we are. Every open, the probe's included, makes the line raw at once, so that the
+// kernel never echoes the panel's bytes back to it. Reads and writes never block: the descriptor
+// stays O_NONBLOCK, a read takes what has arrived, and a write waits for room at most
+// writeStallLimit before dropping the rest. No call that takes an open port allocates memory.
 //
 // Install it with installSerialPortService(&service) and keep the object alive while installed.
 #pragma once

@@ -136,10 +136,18 @@ TEST_P(HeldPtyTest, IsNeitherListedNorOpenedWhileHeldAndIsOnceLetGo) {
     if (GetParam().locked) {
         ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
     }
+    termios holders{};
+    ASSERT_EQ(::tcgetattr(holder, &holders), 0);
+    holders.c_lflag |= ICANON | ECHO;
+    ASSERT_EQ(::tcsetattr(holder, TCSANOW, &holders), 0);
 
     EXPECT_FALSE(service.probePort(kPort));
     EXPECT_EQ(service.openPort(kPort), nullptr);
     EXPECT_EQ(exclusiveFlag(pty.peer()), GetParam().exclusive) << "the holder's state is kept";
+    termios after{};
+    ASSERT_EQ(::tcgetattr(holder, &after), 0);
+    EXPECT_EQ(after.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO))
+        << "the holder's line settings are its own";
 
     ::ioctl(holder, TIOCNXCL);
     ::close(holder);
@@ -264,6 +272,93 @@ TEST_F(PtyPortTest, ConfigureRefusesASpeedTheLineCannotRun) {
     EXPECT_FALSE(service.configurePort(port, 0));
     service.closePort(port);
 }
+
+// --- Nothing sent unasked -----------------------------------------------------------------------
+
+// A serial port as it is after boot: cooked, echoing, translating line feeds and showing control
+// characters as "^X". On such a line the kernel sends the panel's bytes back to it.
+void makeFreshAfterBoot(int fd) {
+    termios line{};
+    ASSERT_EQ(::tcgetattr(fd, &line), 0);
+    line.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ECHOCTL | ECHOKE | ISIG | IEXTEN;
+    line.c_iflag |= ICRNL | IXON;
+    line.c_oflag |= OPOST | ONLCR;
+    ASSERT_EQ(::tcsetattr(fd, TCSANOW, &line), 0);
+}
+
+struct QuietCase {
+    const char* name;
+    // What the tool does with the port before the panel sends; the port is open afterwards
+    // when the result is not null.
+    SerialPort (*act)(PosixSerialPortService& service);
+    // What the tool itself sent in doing so: all the panel may receive.
+    Bytes meant;
+};
+
+void PrintTo(const QuietCase& tested, std::ostream* out) {
+    *out << tested.name;
+}
+
+const Bytes kFrame = {0x78, 0x09, 0x61, 0x00, 0x6A, 0x01, 0x00, 0x00, 0x00, 0x00, 0x6B};
+
+class QuietLineTest : public PtyPortTest, public ::testing::WithParamInterface<QuietCase> {};
+
+// The echo of a byte leaves before the byte is counted in the input queue, so once all the
+// panel's bytes are waiting there anything echoed has reached the panel side.
+TEST_P(QuietLineTest, ThePanelReceivesOnlyTheToolsFramesNoEchoOfItsOwnBytes) {
+    makeFreshAfterBoot(pty.peer());
+    const SerialPort port = GetParam().act(service);
+    EXPECT_EQ(pty.receive(GetParam().meant.size()), GetParam().meant);
+
+    // Line feeds, carriage returns and every control character among them.
+    const Bytes report = byteRun(96, 3);
+    ASSERT_TRUE(pty.send(report));
+    const bool queued = pty.waitForSlaveInput(static_cast<int>(report.size()));
+    pollfd request{pty.master(), POLLIN, 0};
+    Bytes echoed;
+    if (::poll(&request, 1, 0) > 0) {
+        echoed = pty.receive(4096);
+    }
+    EXPECT_TRUE(echoed.empty()) << echoed.size() << " bytes came back to the panel";
+    EXPECT_TRUE(queued) << "the panel's bytes were held back or changed by line editing";
+    termios line{};
+    ASSERT_EQ(::tcgetattr(pty.peer(), &line), 0);
+    EXPECT_EQ(line.c_lflag & (ECHO | ICANON), 0u) << "the next open would start echoing";
+    if (port != nullptr) {
+        service.closePort(port);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, QuietLineTest,
+    ::testing::Values(QuietCase{"probe",
+                                [](PosixSerialPortService& service) -> SerialPort {
+                                    EXPECT_TRUE(service.probePort(kPort));
+                                    return nullptr;
+                                },
+                                {}},
+                      QuietCase{"openBeforeItsSettings",
+                                [](PosixSerialPortService& service) {
+                                    const SerialPort port = service.openPort(kPort);
+                                    EXPECT_NE(port, nullptr);
+                                    return port;
+                                },
+                                {}},
+                      QuietCase{"sessionWithAFrameThenClose",
+                                [](PosixSerialPortService& service) -> SerialPort {
+                                    const SerialPort port = service.openPort(kPort);
+                                    EXPECT_NE(port, nullptr);
+                                    EXPECT_TRUE(service.configurePort(port, 38400));
+                                    service.purgePort(port);
+                                    service.writePort(port, kFrame.data(),
+                                                      static_cast<std::uint32_t>(kFrame.size()));
+                                    service.closePort(port);
+                                    return nullptr;
+                                },
+                                kFrame}),
+    [](const ::testing::TestParamInfo<QuietCase>& tested) {
+        return std::string(tested.param.name);
+    });
 
 // --- Reading ------------------------------------------------------------------------------------
 

@@ -18,6 +18,9 @@ The guest prints each check between markers on its console:
   @@@ZR8 begin NAME            the output of one check follows
   @@@ZR8 end NAME rc=N cs=N    its exit status and its time in centiseconds
   @@@ZR8 action unplug a0 ...  the host unplugs (device_del) or plugs back (device_add) adapters
+  @@@ZR8 action uart-away      the simulator on the guest's UART (ttyS1) goes away
+  @@@ZR8 action uart-back      a new one comes back on the same link and the UART is wired to it
+                               (for both the host then sends "done" to the guest's console)
   @@@ZR8 boot-end              the guest is done and powers off
 """
 import glob
@@ -269,6 +272,36 @@ def frames_of(log):
     return frames
 
 
+class Uart:
+    """The panel simulator behind the guest's second serial port. It can go away and come back:
+    a new simulator on the same link, to which QEMU's side of the line is then moved (a pty
+    whose other side closed is dead for good)."""
+
+    def __init__(self, program, link, args, returns=()):
+        self.program = program
+        self.link = link
+        self.returns = [list(r) for r in returns]  # the arguments of each one that comes back
+        self.simulator = Simulator(program, link, args)
+        self.logs = []          # what earlier simulators printed
+
+    def chardev(self):
+        return "serial,id=u1,path=%s" % self.link
+
+    def away(self):
+        self.logs.append(self.simulator.stop())
+        return None
+
+    def back(self):
+        args = self.returns.pop(0) if self.returns else []
+        self.simulator = Simulator(self.program, self.link, args)
+        return "chardev-change u1 serial,path=%s" % self.link
+
+    def stop(self):
+        """Ends the simulator; returns what each simulator printed, in order."""
+        self.logs.append(self.simulator.stop())
+        return self.logs
+
+
 # --- the guest ----------------------------------------------------------------------------------
 
 class Adapter:
@@ -328,8 +361,11 @@ class QemuMonitor:
 class Boot:
     """One run of the guest: QEMU with the adapters, the console read and acted upon."""
 
-    def __init__(self, work, name, adapters, modules=(), limit=240, image="initramfs.cpio"):
+    def __init__(self, work, name, adapters, modules=(), limit=240, image="initramfs.cpio",
+                 uart=None):
         self.work = work
+        # A Uart: the simulator behind the guest's second 16550 (ttyS1; ttyS0 is the console).
+        self.uart = uart
         self.image = image
         self.name = name
         self.adapters = adapters
@@ -357,6 +393,8 @@ class Boot:
             args += ["-chardev", "serial,id=%s,path=%s" % (adapter.chardev,
                                                          adapter.simulator.link),
                      "-device", adapter.device()]
+        if self.uart is not None:
+            args += ["-serial", "stdio", "-chardev", self.uart.chardev(), "-serial", "chardev:u1"]
         started = time.monotonic()
         deadline = started + self.limit
         process = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -393,11 +431,25 @@ class Boot:
             self.console.append(line)
             if line.startswith(MARK + "action "):
                 self._act(monitor, line[len(MARK + "action "):].split(), deadline)
+                if line.split()[2].startswith("uart-"):
+                    # The guest cannot see the other end of its UART change: it waits for this.
+                    try:
+                        process.stdin.write(b"done\n")
+                        process.stdin.flush()
+                    except OSError as error:
+                        self.errors.append("could not tell the guest: %s" % error)
             elif line.startswith(MARK + "boot-end"):
                 self.finished = True
 
     def _act(self, monitor, words, deadline):
         verb, idents = words[0], words[1:]
+        if verb in ("uart-away", "uart-back") and self.uart is not None:
+            command = self.uart.away() if verb == "uart-away" else self.uart.back()
+            answer = monitor.command(command) if command else []
+            self.actions.append((verb, answer))
+            if answer:
+                self.errors.append("%s: %s" % (command, " / ".join(answer)))
+            return
         for ident in idents:
             adapter = next((a for a in self.adapters if a.ident == ident), None)
             if adapter is None:

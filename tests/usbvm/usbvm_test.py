@@ -4,7 +4,7 @@ on what the guest printed and what the panel simulators received.
 
 Usage: usbvm_test.py WORK MONITOR SIMULATOR BOOT [unittest arguments]
   WORK       the folder rig.py prepare filled (kernel, initramfs.cpio); console logs go there
-  BOOT       two_adapters, ftdi_sio or desktop
+  BOOT       two_adapters, ftdi_sio, uart or desktop
 """
 import base64
 import json
@@ -52,6 +52,24 @@ def host_watch(folder, args):
     return result
 
 
+def stray_bytes(log):
+    """Bytes a simulator received that were no well-formed frame of the tool's."""
+    count = 0
+    for line in log.splitlines():
+        words = line.split()
+        if words and words[0] in ("stray", "bad-frame"):
+            count += len([w for w in words[1:] if len(w) == 2 and all(
+                c in "0123456789abcdefABCDEF" for c in w)])
+    return count
+
+
+def sent_frames(lines):
+    """The frames a monitor run says it sent, upper-case hex."""
+    frames = [json.loads(l)["frame"] for l in lines if '"event":"sent"' in l]
+    frames += [l.split(": ", 1)[1] for l in lines if l.startswith("sent ")]
+    return [f.upper() for f in frames]
+
+
 class BootCase(unittest.TestCase):
     """Boots the guest once for the whole class; the tests read what it left."""
 
@@ -63,15 +81,27 @@ class BootCase(unittest.TestCase):
         raise NotImplementedError
 
     @classmethod
+    def start_uart(cls, folder):
+        """The simulator behind the guest's UART, or None for a boot without one."""
+        return None
+
+    @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix="usbvm-", dir=WORK)
         cls.adapters = cls.start_simulators(cls.folder)
+        cls.uart = cls.start_uart(cls.folder)
         try:
             cls.before_boot()
             cls.boot = rig.Boot(WORK, cls.NAME, cls.adapters, cls.MODULES, limit=240,
-                                image=cls.IMAGE).run()
+                                image=cls.IMAGE, uart=cls.uart).run()
         finally:
             cls.logs = {a.ident: a.simulator.stop() for a in cls.adapters}
+            if cls.uart is not None:
+                cls.uart_logs = cls.uart.stop()
+                cls.logs["uart"] = "".join(cls.uart_logs)
+                with open(os.path.join(WORK, "%s.uart.log" % cls.NAME), "w") as f:
+                    f.write("\n".join("--- simulator %d ---\n%s" % (i + 1, log)
+                                       for i, log in enumerate(cls.uart_logs)))
             cls.after_boot()
         cls.sections = cls.boot.sections()
         print("%s: %.1f s, console in %s" % (cls.NAME, cls.boot.seconds, cls.boot.log_path),
@@ -276,8 +306,101 @@ class FtdiSio(BootCase):
                          ["device_del", "device_add"])
 
 
+class Uart(BootCase):
+    """The guest's second 16550 (ttyS1) as COM2; no adapters. The first simulator loops its demo
+    from boot on, so the first scans meet the port in the kernel's cooked mode with the panel
+    talking; the second replays the demo from the first frame on, the third from its start."""
+
+    NAME = "uart"
+    MODULES = ()
+
+    @classmethod
+    def start_simulators(cls, folder):
+        return []
+
+    @classmethod
+    def start_uart(cls, folder):
+        return rig.Uart(SIMULATOR, os.path.join(folder, "uart"), ["--loop", "--start-now"],
+                        [["--loop", "--start-now"], ["--loop"], ["--loop", "--start-now"]])
+
+    @classmethod
+    def before_boot(cls):
+        cls.reference = {}
+
+        def watch():
+            cls.reference["result"] = host_watch(
+                cls.folder, ["--send", "hobbs off", "--json", "--duration", "12"])
+
+        cls.reference_thread = threading.Thread(target=watch)
+        cls.reference_thread.start()
+
+    @classmethod
+    def after_boot(cls):
+        cls.reference_thread.join(90)
+
+    def test_the_uart_is_listed_as_com2(self):
+        rc, _, lines = self.section("list-after-gap")
+        self.assertEqual((rc, lines), (0, ["1  COMM - COM2"]))
+
+    def test_watch_shows_the_demo_as_a_pty_does(self):
+        reference = self.reference["result"]
+        self.assertEqual(reference.returncode, 0, reference.stderr)
+        expected = events(reference.stdout.splitlines())
+        self.assertGreater(len([e for e in expected if e["event"] == "slot"]), 100)
+        rc, _, lines = self.section("demo-watch")
+        self.assertEqual(rc, 0, lines)
+        # The demo, event by event; the simulator loops, so its next round may follow.
+        seen = events(lines)
+        for index, (want, got) in enumerate(zip(expected, seen)):
+            self.assertEqual(got, want, "event %d" % index)
+        self.assertGreaterEqual(len(seen), len(expected))
+
+    def test_coverage_over_the_uart_passes(self):
+        rc, _, lines = self.section("coverage")
+        self.assertEqual(rc, 0, lines)
+        self.assertTrue(lines and lines[-1].startswith("PASS: all "), lines)
+
+    def test_sent_frames_and_nothing_else_reach_the_simulator(self):
+        sent = []
+        for name in ["demo-watch", "send"]:
+            rc, _, lines = self.section(name)
+            self.assertEqual(rc, 0, lines)
+            sent += sent_frames(lines)
+        self.assertEqual(len(sent), 3)
+        self.assertEqual(rig.frames_of(self.logs["uart"]), sent)
+
+    def test_scans_and_opens_with_the_demo_running_send_nothing_unasked(self):
+        _, _, lines = self.section("scans")
+        self.assertEqual(lines, ["1  COMM - COM2"] * 20)
+        _, _, lines = self.section("opens")
+        self.assertEqual(lines, ["rc=0"] * 20)
+        counts = [stray_bytes(log) for log in self.uart_logs]
+        print("uart: stray bytes at each simulator: %s" % counts, file=sys.stderr)
+        # The first simulator saw only the port's first open since boot: the kernel echoes
+        # whatever arrives between that open and the tool's first settings call, and QEMU hands
+        # the guest everything the simulator sent since boot at once then (a real line loses what
+        # comes while the port is closed), so its count is printed, not held to 0. The second
+        # saw the twenty scans and twenty opens, the later ones the watches.
+        for index, count in enumerate(counts[1:], start=2):
+            self.assertEqual(count, 0, "simulator %d: %s" % (index, self.uart_logs[index - 1][:2000]))
+
+    def test_a_watch_carries_on_across_the_simulator_going_away_and_coming_back(self):
+        rc, cs, _ = self.section("gap-watch")
+        self.assertEqual(rc, 0)
+        self.assertLess(cs, 4000 + 3000)
+        _, _, lines = self.section("gap-watch-output")
+        away = [w for w in self.marks("note") if w[:2] == ["while", "away:"]]
+        self.assertEqual(len(away), 1)
+        before, after = events(lines[:int(away[0][2])]), events(lines[int(away[0][2]):])
+        self.assertTrue(any(e["event"] == "slot" for e in before), lines)
+        # The new simulator's demo announces its module again.
+        self.assertIn("module", [e["event"] for e in after], lines)
+        self.assertEqual([a[0] for a in self.boot.actions], ["uart-away", "uart-back"] * 3)
+
+
 class Desktop(BootCase):
-    """The desktop program in the guest on Qt's offscreen platform, over one adapter."""
+    """The desktop program in the guest on Qt's offscreen platform, over one adapter, then over
+    the guest's UART (COM2)."""
 
     NAME = "desktop"
     MODULES = ()
@@ -287,6 +410,23 @@ class Desktop(BootCase):
     def start_simulators(cls, folder):
         return [rig.Adapter("a0", 1, rig.Simulator(SIMULATOR, os.path.join(folder, "panel0"),
                                                    ["--loop"]))]
+
+    @classmethod
+    def start_uart(cls, folder):
+        return rig.Uart(SIMULATOR, os.path.join(folder, "uart"), ["--loop"])
+
+    def test_the_program_runs_the_panel_over_the_uart_sending_nothing_unasked(self):
+        rc, _, lines = self.section("desktop-uart")
+        self.assertEqual(rc, 0, lines)
+        self.assertIn("autopilot: saved /tmp/shots-uart/test-window.png", lines)
+        log = self.logs["uart"]
+        # The outputs switched off on opening, and again before the port closes.
+        frames = rig.frames_of(log)
+        self.assertGreaterEqual(len(frames), 6, log)
+        self.assertEqual(frames[-3:], frames[:3], log)
+        self.assertIn("play ", log)
+        self.assertEqual(stray_bytes(log), 0, log[:2000])
+        self.assertNotIn("bad-frame", log)
 
     def test_the_program_runs_the_panel_over_the_adapter(self):
         rc, _, lines = self.section("desktop")
@@ -312,7 +452,8 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     WORK, MONITOR, SIMULATOR, boot = sys.argv[1:5]
-    case = {"two_adapters": TwoAdapters, "ftdi_sio": FtdiSio, "desktop": Desktop}[boot]
+    case = {"two_adapters": TwoAdapters, "ftdi_sio": FtdiSio, "desktop": Desktop,
+            "uart": Uart}[boot]
     suite = unittest.defaultTestLoader.loadTestsFromTestCase(case)
     verbosity = 2 if "-v" in sys.argv[5:] else 1
     result = unittest.TextTestRunner(verbosity=verbosity).run(suite)

@@ -10,3 +10,10 @@ check desktop zr8-test-tool-autopilot
 mark begin test-window-png
 base64 /tmp/shots/test-window.png
 mark end test-window-png rc=$?
+
+# The same over the guest's second 16550 (ttyS1) as COM2, its first open since boot.
+(
+    export ZR8_COM2=/dev/ttyS1 ZR8_AUTOPILOT=/tmp/shots-uart ZR8_AUTOPILOT_ROW="COMM - COM2"
+    mkdir -p /tmp/shots-uart
+    check desktop-uart zr8-test-tool-autopilot
+)

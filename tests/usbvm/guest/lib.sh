@@ -78,3 +78,12 @@ check() {
 action() {
     mark action "$@"
 }
+
+# The host changes what is on the other end of the UART (uart-away, uart-back) and says "done"
+# on the console once it has.
+uart_action() {
+    mark action "$1"
+    reply=
+    read -t 30 -r reply
+    [ "$reply" = done ] || mark problem "no answer from the host to $1"
+}
