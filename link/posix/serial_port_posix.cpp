@@ -6,11 +6,14 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
+
+#include "link/posix/kernel_tty.h"
 
 namespace {
 
@@ -73,8 +76,12 @@ int openExclusive(const char* path) {
         ::close(fd);  // closing drops the lock, if it was taken
         return -1;
     }
-    // Silenced only once it is ours: a port another copy holds keeps its settings.
-    if (::ioctl(fd, TIOCEXCL) != 0 || !silence(fd)) {
+    // Silenced only once it is ours: a port another copy holds keeps its settings, and so does
+    // one that another program has open (a serial console, a terminal program): the scan must
+    // not change a line someone else works on. Opening such a port on purpose sets it up later.
+    const bool openElsewhere =
+        characterDeviceOpen(major(info.st_rdev), minor(info.st_rdev), "/proc");
+    if (::ioctl(fd, TIOCEXCL) != 0 || (!openElsewhere && !silence(fd))) {
         ::ioctl(fd, TIOCNXCL);
         ::close(fd);
         return -1;

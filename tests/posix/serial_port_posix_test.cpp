@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/wait.h>
+
+#include <csignal>
 
 #include <atomic>
 #include <filesystem>
@@ -359,6 +362,31 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<QuietCase>& tested) {
         return std::string(tested.param.name);
     });
+
+// A line another program works on (a serial console, a terminal program) is not the scan's to
+// change: only a port nobody else has open is silenced.
+TEST_F(PtyPortTest, AProbeLeavesTheSettingsOfALineAnotherProgramHasOpen) {
+    makeFreshAfterBoot(pty.peer());
+    const int held = ::open(pty.path().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(held, 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        ::pause();  // holds the inherited descriptor until killed
+        ::_exit(0);
+    }
+    ::close(held);
+    EXPECT_TRUE(service.probePort(kPort));
+    termios line{};
+    EXPECT_EQ(::tcgetattr(pty.peer(), &line), 0);
+    EXPECT_NE(line.c_lflag & ECHO, 0u) << "the other program's line was changed";
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+    // Once it is let go the line is the tool's to silence again.
+    EXPECT_TRUE(service.probePort(kPort));
+    EXPECT_EQ(::tcgetattr(pty.peer(), &line), 0);
+    EXPECT_EQ(line.c_lflag & (ECHO | ICANON), 0u);
+}
 
 // --- Reading ------------------------------------------------------------------------------------
 
