@@ -141,6 +141,23 @@ class DesktopCase(unittest.TestCase):
             path = self.shot("failed")
             self.fail("%s\n  screenshot: %s (folder %s)" % (message, path, self.screens.folder))
 
+    def close_by_keys(self, run, wid, what):
+        """Alt+F4 on the managed, active window; the program's exit status, None while it runs.
+        On a loaded machine a key typed through XTEST was seen lost once in many runs with the
+        window active and the program's timers running, and the program ended at the next press.
+        Where it goes is not known yet, so a lost first press is said, with the window's state,
+        and pressed once more; two lost presses fail."""
+        self.retried_close = False
+        xs.key(self.session.env, wid, "alt+F4", wait=True)
+        status = run.exit_status()
+        if status is None:
+            print("NOTE %s: the first press did not end the program (%s); pressing it again" %
+                  (what, xs.window_state(self.session.env, wid)), file=sys.stderr, flush=True)
+            self.retried_close = True
+            xs.key(self.session.env, wid, "alt+F4", wait=True)
+            status = run.exit_status()
+        return status
+
     def frames_equal(self, sim, expected, since, what, timeout=FRAME_WAIT):
         try:
             return sim.wait_frames(expected, timeout, since=since)
@@ -350,9 +367,9 @@ class ConnectionWindow(DesktopCase):
                 run = ToolRun(self).start()
                 if how == "Quit":
                     self.click_control(run.conn, 500)
+                    status = run.exit_status()
                 else:
-                    xs.key(self.session.env, run.conn_wid, how, wait=True)
-                status = run.exit_status()
+                    status = self.close_by_keys(run, run.conn_wid, "alt+F4 in the connection window")
                 self.check(status == 0, "%s in the connection window: the program %s" %
                            (how, "still runs" if status is None else "ended with %d" % status))
                 self.settle(0.3)
@@ -463,9 +480,16 @@ class TestWindowOutputs(DesktopCase):
         self.click_control(tp, 2401)
         self.frames_equal(sim, [frames.hobbs_frame(True)], 3, "hobbs ON")
         mark = sim.mark()
-        xs.key(self.session.env, wid, "alt+F4", wait=True)
-        status = run.exit_status()
-        self.frames_equal(sim, frames.all_off(), mark, "Alt+F4 on the test window")
+        status = self.close_by_keys(run, wid, "Alt+F4 on the test window")
+        if status is not None and self.retried_close:
+            # The hobbs repeat may have gone out while the first press was lost; what ends the
+            # run must still be the three frames of Quit.
+            got = sim.frames()[mark:]
+            self.check(got[-3:] == [f.upper() for f in frames.all_off()] and
+                       all(f == frames.hobbs_frame(True).upper() for f in got[:-3]),
+                       "Alt+F4 on the test window: frames %s" % got)
+        else:
+            self.frames_equal(sim, frames.all_off(), mark, "Alt+F4 on the test window")
         self.check(status == 0, "Alt+F4 on the test window: the program %s" %
                    ("still runs" if status is None else "ended with %d" % status))
 

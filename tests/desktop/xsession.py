@@ -282,6 +282,16 @@ def wait_active(env, wid, timeout=10.0):
         time.sleep(0.05)
 
 
+def window_state(env, wid):
+    """What the window manager says of wid, for a message: managed or not, and the active
+    window."""
+    managed = b"WM_STATE(WM_STATE)" in _run(env, ["xprop", "-id", str(wid), "WM_STATE"],
+                                            check=False).stdout
+    active = _run(env, ["xdotool", "getactivewindow"], check=False).stdout.strip().decode()
+    return "window %s %s, active window %s" % (wid, "managed" if managed else "not managed",
+                                               active or "none")
+
+
 def key(env, wid, keys, wait=False):
     """Gives wid the focus through the window manager, then types keys ("alt+F4", "Down")
     as real input, so the window manager's own bindings see them too. With wait, the keys go
