@@ -44,4 +44,5 @@ cat /tmp/endless.err
 mark end endless-watch-output rc=0
 
 check list-after-replug zr8-monitor --list
-check watch-after-replug zr8-monitor 2 --json --duration 5
+# Longer than one loop of the demo (about 9 s), whose modules announce themselves at its start.
+check watch-after-replug zr8-monitor 2 --json --duration 12
