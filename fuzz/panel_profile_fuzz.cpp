@@ -9,6 +9,7 @@
 
 #include "monitor/profile/panel_profile.h"
 #include "protocol/module_registry.h"
+#include "text/user_text.h"
 
 namespace {
 
@@ -43,8 +44,9 @@ bool namesFileAndLine(const std::string& error, const std::string& text) {
     return line >= 1 && line <= lines;
 }
 
+// The name is kept as the UTF-8 typed (ill-formed bytes as U+FFFD), its limit in characters.
 bool plainName(const std::string& name) {
-    if (name.size() > kProfileLineLimit) {
+    if (validUtf8(name) != name || utf8Length(name) > kProfileLineLimit) {
         return false;
     }
     for (char c : name) {
