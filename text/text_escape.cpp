@@ -33,35 +33,35 @@ std::string jsonString(const std::string& text) {
     return out;
 }
 
+const char* markupEntity(char32_t c) {
+    switch (c) {
+        case '&':
+            return "&amp;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        case '"':
+            return "&quot;";
+        case '\'':
+            return "&#39;";
+        default:
+            return nullptr;
+    }
+}
+
 std::string htmlText(const std::string& text) {
     std::string out;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                if (isControl(byte)) {
-                    out += hexEscape("\\x%02X", byte);
-                } else if (byte >= 0x80) {
-                    out += hexEscape("&#x%02X;", byte);
-                } else {
-                    out += c;
-                }
-                break;
+        if (const char* entity = markupEntity(byte)) {
+            out += entity;
+        } else if (isControl(byte)) {
+            out += hexEscape("\\x%02X", byte);
+        } else if (byte >= 0x80) {
+            out += hexEscape("&#x%02X;", byte);
+        } else {
+            out += c;
         }
     }
     return out;

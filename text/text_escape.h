@@ -11,3 +11,7 @@ std::string jsonString(const std::string& text);
 // &#xXX; (read as Latin-1, like the JSON's \u00XX) and control characters as the visible text
 // \xXX.
 std::string htmlText(const std::string& text);
+
+// The character reference that markup needs in place of c (& < > " '), or null when c stands as
+// it is; shared by the panel's text and the text a user typed.
+const char* markupEntity(char32_t c);

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "text/text_escape.h"
+
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -140,33 +142,14 @@ std::string userJsonString(const std::string& text) {
 std::string userMarkupText(const std::string& text) {
     std::string out;
     eachCharacter(text, [&](char32_t character) {
-        switch (character) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            case 0xFFFE:
-            case 0xFFFF:
-                appendUtf8(out, kReplacement);
-                break;
-            default:
-                if (isControlCharacter(character)) {
-                    out += escapedControl(character);
-                } else {
-                    appendUtf8(out, character);
-                }
-                break;
+        if (const char* entity = markupEntity(character)) {
+            out += entity;
+        } else if (character == 0xFFFE || character == 0xFFFF) {
+            appendUtf8(out, kReplacement);  // XML cannot carry these two
+        } else if (isControlCharacter(character)) {
+            out += escapedControl(character);
+        } else {
+            appendUtf8(out, character);
         }
     });
     return out;
