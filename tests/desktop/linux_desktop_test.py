@@ -442,7 +442,12 @@ class TestWindowOutputs(DesktopCase):
 
         mark = sim.mark()
         self.click_control(tp, 2401)
-        self.frames_equal(sim, [frames.hobbs_frame(True)], mark, "hobbs ON")
+        # The repeat timer runs on its own clock: its first tick may follow the click's frame
+        # by a moment, so the click's frame is looked for first, a repeat allowed after it.
+        try:
+            sim.wait_frames([frames.hobbs_frame(True)], FRAME_WAIT, since=mark, exact=False)
+        except xs.WaitTimeout as error:
+            self.check(False, "hobbs ON: no frame at the simulator\n%s" % error)
         self.check(marks([2400, 2401]) == [False, True], "hobbs radios do not show ON")
         # The 5000 ms timer runs from the window's opening: the first repeat comes within 5 s
         # of the click, the next one 5 s after it.
@@ -478,18 +483,23 @@ class TestWindowOutputs(DesktopCase):
         run, wid, tp = self.open()
         sim = run.sims[5]
         self.click_control(tp, 2401)
-        self.frames_equal(sim, [frames.hobbs_frame(True)], 3, "hobbs ON")
+        try:
+            sim.wait_frames([frames.hobbs_frame(True)], FRAME_WAIT, since=3, exact=False)
+        except xs.WaitTimeout as error:
+            self.check(False, "hobbs ON: no frame at the simulator\n%s" % error)
         mark = sim.mark()
         status = self.close_by_keys(run, wid, "Alt+F4 on the test window")
-        if status is not None and self.retried_close:
-            # The hobbs repeat may have gone out while the first press was lost; what ends the
-            # run must still be the three frames of Quit.
-            got = sim.frames()[mark:]
+        if status is not None:
+            # The hobbs timer runs on its own clock, so a repeat may go out before the key
+            # (or while a first press was lost); what ends the run must be the three frames
+            # of Quit and nothing else.
+            try:
+                got = sim.wait_frames(frames.all_off(), FRAME_WAIT, since=mark, exact=False)
+            except xs.WaitTimeout as error:
+                self.check(False, "Alt+F4 on the test window: wrong frames\n%s" % error)
             self.check(got[-3:] == [f.upper() for f in frames.all_off()] and
                        all(f == frames.hobbs_frame(True).upper() for f in got[:-3]),
                        "Alt+F4 on the test window: frames %s" % got)
-        else:
-            self.frames_equal(sim, frames.all_off(), mark, "Alt+F4 on the test window")
         self.check(status == 0, "Alt+F4 on the test window: the program %s" %
                    ("still runs" if status is None else "ended with %d" % status))
 

@@ -553,10 +553,10 @@ def outputs(case, sim):
         return frames.gear_frame(left=state["left"], nose=state["nose"], right=state["right"],
                                  dimmed=state["dimmed"])
 
-    def press(control, expected_frames, *steps):
+    def press(control, expected_frames, *steps, exact=True):
         mark = sim.mark()
         case.click(places[control])
-        sim.wait_frames(expected_frames, 5.0, since=mark)
+        sim.wait_frames(expected_frames, 5.0, since=mark, exact=exact)
         if steps:
             wine.expect(TEST_CLASS, *steps)
 
@@ -596,7 +596,9 @@ def outputs(case, sim):
 
     # Hobbs ON: the click's frame, then the same frame every 5000 ms while ON.
     state["hobbs"] = 1
-    press(2401, [frames.hobbs_frame(True)], "checked", 2401, 1, "checked", 2400, 0)
+    # The repeat timer runs on its own clock; its tick may follow the click's frame at once.
+    press(2401, [frames.hobbs_frame(True)], "checked", 2401, 1, "checked", 2400, 0,
+          exact=False)
     mark = sim.mark()
     arrivals = []
     deadline = time.monotonic() + 12.5
