@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 
 #include "link/printable_ascii.h"
 
@@ -27,6 +28,33 @@ void copyPrintable(char (&to)[N], const char* from, std::size_t fieldSize) {
     to[N - 1] = '\0';
 }
 
+// FTDI's driver installs the library in the system folder, which only administrators write.
+// Neither the program's folder nor the current one is searched: a DLL of that name dropped
+// into a downloads folder beside the program, or into a folder the program was started from,
+// would otherwise run with the user's rights. Windows 7 without KB2533623 does not know the
+// search flag and rejects it (ERROR_INVALID_PARAMETER); the full path into the system folder
+// names the same one file there, so those systems keep their adapters with no wider search.
+HMODULE loadFromSystemFolder(const char* fileName) {
+    wchar_t name[64] = {};
+    if (MultiByteToWideChar(CP_ACP, 0, fileName, -1, name, 64) == 0 ||
+        std::wcspbrk(name, L"\\/:") != nullptr) {
+        return nullptr;  // a file name only, never a path
+    }
+    HMODULE library = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (library != nullptr || GetLastError() != ERROR_INVALID_PARAMETER) {
+        return library;
+    }
+    wchar_t path[MAX_PATH] = {};
+    const UINT folderLength = GetSystemDirectoryW(path, MAX_PATH);
+    if (folderLength == 0 || folderLength + 1 + std::wcslen(name) >= MAX_PATH) {
+        return nullptr;
+    }
+    path[folderLength] = L'\\';
+    std::wcscpy(path + folderLength + 1, name);
+    // The library's own imports are looked for in its folder first, not the program's.
+    return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
 }  // namespace
 
 Ftd2xxService::Ftd2xxService(const char* libraryName) {
@@ -46,12 +74,7 @@ bool Ftd2xxService::available() {
     loadTried_ = true;
     // No "cannot find" box from the system when the DLL is missing.
     const UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    // Beside the program and the system folders (where FTDI's driver puts it), never the
-    // current folder. Systems without the search flags reject them: the plain search then.
-    HMODULE library = LoadLibraryExA(libraryName_, nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-    if (library == nullptr && GetLastError() == ERROR_INVALID_PARAMETER) {
-        library = LoadLibraryA(libraryName_);
-    }
+    HMODULE library = loadFromSystemFolder(libraryName_);
     SetErrorMode(previousMode);
     if (library == nullptr) {
         return false;

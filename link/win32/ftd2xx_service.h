@@ -28,7 +28,9 @@ class Ftd2xxService final : public FtdiService {
   public:
     static constexpr const char* kDefaultLibrary = "FTD2XX.dll";
 
-    // libraryName: the DLL to load, looked for beside the program and in the system folders.
+    // libraryName: the DLL's file name, loaded from the system folder only (FTDI's driver
+    // installs it there); a DLL of that name beside the program or in the current folder is
+    // never loaded.
     explicit Ftd2xxService(const char* libraryName = kDefaultLibrary);
     ~Ftd2xxService() override;
     Ftd2xxService(const Ftd2xxService&) = delete;

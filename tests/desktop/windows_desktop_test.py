@@ -623,16 +623,22 @@ def outputs(case, sim):
 
 
 def case_several_rows(case):
-    """COM5, COM6 and a USB adapter (the test FTD2XX.dll beside a copy of the program): the keys
+    """COM5, COM6 and a USB adapter (the test FTD2XX.dll in the prefix's system32): the keys
     move the selection, a USB row disables the radios and keeps their mark, a double-click opens
     the row's own port, and Alt+F4 on the test window ends the program with the all-off
     frames."""
     wine = case.wine
+    # The program loads FTD2XX.dll from the system folder only; CTest's zr8_wine_ftd2xx fixture
+    # puts the test library there.
+    installed = os.path.join(case.options.prefix, "drive_c", "windows", "system32", "FTD2XX.dll")
+    with open(case.options.ftd2xx, "rb") as built:
+        wanted = built.read()
+    assert os.path.exists(installed) and open(installed, "rb").read() == wanted, \
+        "the test FTD2XX.dll is not in the prefix's system32 (%s)" % installed
     folder = os.path.join(case.workdir, "with-adapter")
     os.makedirs(folder, exist_ok=True)
     exe = os.path.join(folder, "zr8-test-tool.exe")
     shutil.copyfile(case.options.tool, exe)
-    shutil.copyfile(case.options.ftd2xx, os.path.join(folder, "FTD2XX.dll"))
     sim5 = case.simulator("COM5")
     sim6 = case.simulator("COM6")
     case.start(exe, {"ZR8_FAKE_FTDI": USB_DESCRIPTION})

@@ -23,7 +23,9 @@
 //   ee-read bad-record (the program-data record was not prepared as the library expects)
 // Built with ZR8_FAKE_WITHOUT_LATENCY it has no FT_SetLatencyTimer, as older libraries; with
 // ZR8_FAKE_WITHOUT_DEVICE_INFO no FT_GetDeviceInfo; with ZR8_FAKE_WITHOUT_DEVICE_LIST neither
-// FT_CreateDeviceInfoList nor FT_GetDeviceInfoDetail.
+// FT_CreateDeviceInfoList nor FT_GetDeviceInfoDetail. Built with ZR8_FAKE_PLANTED it is a
+// library the program must never load: loading it sets ZR8_PLANTED_FTD2XX_LOADED in the
+// loading process.
 #include <windows.h>
 
 #include <cstdarg>
@@ -488,3 +490,12 @@ __declspec(dllexport) d2xx::Status WINAPI
 #endif
 
 }  // extern "C"
+
+#ifdef ZR8_FAKE_PLANTED
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        SetEnvironmentVariableA("ZR8_PLANTED_FTD2XX_LOADED", "1");
+    }
+    return TRUE;
+}
+#endif

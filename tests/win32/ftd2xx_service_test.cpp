@@ -1,4 +1,4 @@
-// The FTD2XX.dll service under Wine, against the test FTD2XX.dll beside this program: the real
+// The FTD2XX.dll service under Wine, against the test FTD2XX.dll in the system folder: the real
 // hardware scan and device link over it, and a program without a usable library.
 #include <windows.h>
 
@@ -57,7 +57,7 @@ TEST_F(Ftd2xxTest, ScanListsProgrammedAndBlankAdaptersAndSkipsAFailingEeprom) {
     Ftd2xxService service;
     installFtdiService(&service);
     attach("XYZ;unprogrammed;eeprom-fails;" + kFullDescription);
-    ASSERT_TRUE(service.available()) << "the test FTD2XX.dll beside the program did not load";
+    ASSERT_TRUE(service.available()) << "the test FTD2XX.dll in the system folder did not load";
 
     EXPECT_EQ(scan(), (std::vector<std::string>{"USB - XYZ", "USB - Nicht programmiert",
                                                 "USB - " + kFullDescription}));
@@ -81,7 +81,7 @@ TEST_F(Ftd2xxTest, ScanShowsEveryByteOfADescriptionThatIsNotPrintableAsQuestionM
         "A\x1b[2J\x07"
         "B\x7f"
         "C\tD");
-    ASSERT_TRUE(service.available()) << "the test FTD2XX.dll beside the program did not load";
+    ASSERT_TRUE(service.available()) << "the test FTD2XX.dll in the system folder did not load";
     EXPECT_EQ(scan(), (std::vector<std::string>{"USB - A?[2J?B?C?D"}));
 }
 
@@ -243,11 +243,20 @@ TEST_F(Ftd2xxTest, NoUsableLibraryMeansNoAdaptersAndTheComPortsStay) {
     }
 }
 
-// Run by CTest from a copy of this program in a folder of its own: the program starts without
-// FTD2XX.dll (it is not imported at load time) and finds no adapter.
-TEST_F(Ftd2xxTest, StartsAndFindsNoAdapterWithoutTheLibraryBesideIt) {
-    if (GetFileAttributesA(besideProgram("FTD2XX.dll").c_str()) != INVALID_FILE_ATTRIBUTES) {
-        GTEST_SKIP() << "FTD2XX.dll is beside this copy; the lone copy runs this case";
+std::wstring systemFolderFile(const wchar_t* fileName) {
+    wchar_t folder[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    return std::wstring(folder, length) + L"\\" + fileName;
+}
+
+// Run by CTest from a copy of this program in a folder of its own, with the system folder's
+// FTD2XX.dll switched off: the program starts without the library (it is not imported at load
+// time) and finds no adapter.
+TEST_F(Ftd2xxTest, StartsAndFindsNoAdapterWithoutTheLibraryInTheSystemFolder) {
+    if (HMODULE present = LoadLibraryExW(L"FTD2XX.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+        FreeLibrary(present);
+        GTEST_SKIP() << "FTD2XX.dll is in the system folder; the run with it switched off runs "
+                        "this case";
     }
     attach("XYZ");
     Ftd2xxService service;
@@ -256,6 +265,30 @@ TEST_F(Ftd2xxTest, StartsAndFindsNoAdapterWithoutTheLibraryBesideIt) {
     EXPECT_EQ(service.countDevices(count), kFtdiOk);
     EXPECT_EQ(count, 0u);
     EXPECT_TRUE(scan().empty());
+}
+
+// Run by CTest from a copy of this program with a planted FTD2XX.dll beside it and another in
+// the current folder: the library that runs is the system folder's, and the planted one is
+// never loaded (it would mark the environment).
+TEST_F(Ftd2xxTest, LoadsTheSystemFoldersLibraryNotAPlantedOne) {
+    if (GetFileAttributesA(besideProgram("FTD2XX.dll").c_str()) == INVALID_FILE_ATTRIBUTES ||
+        GetFileAttributesA("FTD2XX.dll") == INVALID_FILE_ATTRIBUTES) {
+        GTEST_SKIP() << "no planted FTD2XX.dll beside this copy and in the current folder";
+    }
+    attach("XYZ");
+    Ftd2xxService service;
+    installFtdiService(&service);
+    ASSERT_TRUE(service.available());
+
+    wchar_t loaded[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(GetModuleHandleW(L"FTD2XX.dll"), loaded, MAX_PATH);
+    ASSERT_NE(length, 0u);
+    EXPECT_EQ(CompareStringOrdinal(loaded, static_cast<int>(length),
+                                   systemFolderFile(L"FTD2XX.dll").c_str(), -1, TRUE),
+              CSTR_EQUAL);
+    EXPECT_EQ(GetEnvironmentVariableA("ZR8_PLANTED_FTD2XX_LOADED", nullptr, 0), 0u)
+        << "the planted FTD2XX.dll was loaded";
+    EXPECT_EQ(scan(), (std::vector<std::string>{"USB - XYZ"}));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs one case of a Windows test program from a copy in a folder of its own, with no
-# FTD2XX.dll beside it; fails unless that case ran and passed (a skip is not a pass). It runs in
-# the caller's current folder, which may hold an FTD2XX.dll: that one must not be loaded either.
+# Runs one case of a Windows test program from a copy in a folder of its own, with the prefix's
+# FTD2XX.dll switched off (a Wine DLL override) and none beside the copy; fails unless that case
+# ran and passed (a skip is not a pass). It runs in the caller's current folder, which may hold
+# an FTD2XX.dll: that one must not be loaded either.
 # Usage: run_without_library.sh WINE_RUN TEST_EXE GTEST_FILTER
 set -u
 wine_run=$1
@@ -10,7 +11,8 @@ filter=$3
 alone=$(mktemp -d)
 trap 'rm -rf "$alone"' EXIT
 cp "$test_exe" "$alone/"
-output=$(timeout 60 "$wine_run" "$alone/$(basename "$test_exe")" --gtest_filter="$filter" 2>&1)
+output=$(ZR8_WINE_DLL_OVERRIDES="ftd2xx=" timeout 60 "$wine_run" \
+    "$alone/$(basename "$test_exe")" --gtest_filter="$filter" 2>&1)
 status=$?
 echo "$output"
 [ "$status" -eq 0 ] || exit "$status"
