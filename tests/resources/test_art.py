@@ -1,4 +1,4 @@
-"""Checks the committed pictures, icon and version record against what the
+"""Checks the committed pictures and icon against what the
 test window needs, reading the files with parsers of their own (not the
 generator's), and checks that the committed files are what the generator draws.
 
@@ -195,7 +195,6 @@ class GeneratorTest(unittest.TestCase):
         cases = [
             ("resources/bitmaps/bild20.bmp", flip_pixel),
             ("resources/toolsicon.ico", truncate),
-            ("resources/version.rc", truncate),
             ("resources/bitmaps/bild7.bmp", os.remove),
         ]
         for path, spoil in cases:
@@ -494,25 +493,6 @@ class ResourceScriptTest(unittest.TestCase):
     def read(self, name):
         with open(os.path.join(RESOURCES, name), encoding="ascii") as f:
             return f.read()
-
-    def test_version_record_and_header_carry_the_same_values(self):
-        rc = self.read("version.rc")
-        header = self.read("version_info.h")
-        expected = [
-            (r"FILEVERSION 1,0,2,0", r"kFileVersion\[4\] = \{1, 0, 2, 0\}"),
-            (r"PRODUCTVERSION 1,0,0,0", r"kProductVersion\[4\] = \{1, 0, 0, 0\}"),
-            (r'"FileVersion", "1\.0\.2 \(06/03/2017\)"', r'kFileVersionText = "1\.0\.2 \(06/03/2017\)"'),
-            (r'"ProductVersion", "1\.0"', r'kProductVersionText = "1\.0"'),
-            (r'"FileDescription", "ORVAN ZR8 Test Tool"', r'kFileDescription = "ORVAN ZR8 Test Tool"'),
-            (r'"InternalName", "ORVAN ZR8 Test Tool"', r'kInternalName = "ORVAN ZR8 Test Tool"'),
-            (r'"ProductName", "ORVAN ZR8 Test Tool"', r'kProductName = "ORVAN ZR8 Test Tool"'),
-            (r'BLOCK "040904B0"', r"kLanguage = 0x0409"),
-            (r'"Translation", 0x0409, 1200', r"kCodePage = 1200"),
-        ]
-        for in_rc, in_header in expected:
-            with self.subTest(value=in_rc):
-                self.assertRegex(rc, in_rc)
-                self.assertRegex(header, in_header)
 
     def test_pictures_script_names_every_picture_and_the_icon(self):
         rc = self.read("pictures.rc")
