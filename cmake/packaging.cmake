@@ -68,6 +68,9 @@ elseif(WIN32 AND TARGET zr8-test-tool AND TARGET zr8-monitor)
                   ${PROJECT_SOURCE_DIR}/LICENSE.txt
         DESTINATION .)
     set(CPACK_GENERATOR ZIP)
+    # The packaged programs without their debug sections (CMAKE_STRIP, the MinGW strip); the
+    # build tree keeps the full ones for debugging and the tests.
+    set(CPACK_STRIP_FILES ON)
     set(CPACK_PACKAGE_FILE_NAME zr8-test-tool-${PROJECT_VERSION}-windows-x64)
     set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
     include(CPack)

@@ -93,6 +93,15 @@ PY
 expected=$'LICENSE.txt\nREADME.txt\nzr8-decode.exe\nzr8-monitor.exe\nzr8-test-tool.exe'
 [ "$(cat "$work/zip-list")" = "$expected" ] || die "the zip holds: $(tr '\n' ' ' <"$work/zip-list")"
 python3 -c "import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])" "$zip" "$work/zip"
+# Stripped: no debug sections (the build tree keeps the full programs); the sizes for the log.
+objdump=x86_64-w64-mingw32-objdump
+for exe in zr8-test-tool.exe zr8-monitor.exe zr8-decode.exe; do
+    sections=$("$objdump" -h "$work/zip/$exe") || die "$objdump cannot read $exe"
+    grep -q ' \.text ' <<<"$sections" || die "$exe has no .text section: not a program objdump read"
+    debug=$(awk '$2 ~ /^\.(debug|zdebug)/ {print $2}' <<<"$sections" | tr '\n' ' ')
+    [ -z "$debug" ] || die "$exe is not stripped: $debug"
+    log "$exe: $(stat -c %s "$work/zip/$exe") bytes, no debug sections"
+done
 "$wine_run" "$work/zip/zr8-monitor.exe" --help >"$work/wine-help.txt" 2>&1 || die "zr8-monitor.exe --help under Wine"
 grep -q 'Usage: zr8-monitor' "$work/wine-help.txt" || die "zr8-monitor.exe --help printed: $(head -3 "$work/wine-help.txt")"
 [ "$("$wine_run" "$work/zip/zr8-monitor.exe" --version 2>/dev/null | tr -d '\r')" = "zr8-monitor $version" ] ||
