@@ -5,7 +5,7 @@ option without one (exit status 2), --help and --version on standard output with
 a COM port that does not open named with the path the port map gave it.
 
 Usage: command_line_test.py PROGRAM PATH SOURCE_DIR [unittest arguments]
-       (PROGRAM: zr8-monitor, zr8-decode or zr8-panel-sim)
+       (PROGRAM: zr8-monitor, zr8-decode, zr8-panel-sim or zr8-test-tool)
 """
 import fcntl
 import os
@@ -95,8 +95,17 @@ def simulator_cases():
     ]
 
 
+def desktop_cases():
+    # Qt takes its own options (-platform NAME) out of the line first; what is left is ours.
+    return usage_cases("zr8-test-tool") + [
+        Case(["-platform", "offscreen", "--bogus"], 2, err=["unknown option '--bogus'"]),
+        Case(["--", "--help"], 2, err=["unexpected argument '--help'"]),
+        Case(["extra"], 2, err=["unexpected argument 'extra'"]),
+    ]
+
+
 CASES = {"zr8-monitor": monitor_cases, "zr8-decode": decode_cases,
-         "zr8-panel-sim": simulator_cases}
+         "zr8-panel-sim": simulator_cases, "zr8-test-tool": desktop_cases}
 
 
 class CommandLineTest(unittest.TestCase):
@@ -113,6 +122,12 @@ class CommandLineTest(unittest.TestCase):
         self.env["HOME"] = self.folder  # no port map of the user's
         for n in range(1, 9):
             self.env["ZR8_COM%d" % n] = ""  # and none of the machine's own ports
+        # The desktop program needs no display for its command line, and says nothing about a
+        # missing runtime folder.
+        self.env["QT_QPA_PLATFORM"] = "offscreen"
+        runtime = os.path.join(self.folder, "run")
+        os.mkdir(runtime, 0o700)
+        self.env["XDG_RUNTIME_DIR"] = runtime
 
     def tearDown(self):
         self.folder_holder.cleanup()
@@ -173,7 +188,7 @@ class CommandLineTest(unittest.TestCase):
                      ["--scenario", "{folder}/one.scn", "--print-scenario"],
                      ["--print-scenario"])
         else:
-            self.skipTest("zr8-decode has no option that takes a value")
+            self.skipTest(PROGRAM + " has no option of its own that takes a value")
         joined, apart, without = (self.run_program(args) for args in lines)
         self.assertEqual(joined.returncode, 0, joined.stderr)
         self.assertTrue(joined.stdout)
