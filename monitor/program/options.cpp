@@ -182,7 +182,7 @@ const char* monitorUsage() {
            "  --junit FILE      write the check's items as JUnit XML\n"
            "\n"
            "An option's value may also follow an equals sign (--report=FILE); -- ends the\n"
-           "options, so that a connection or file named with a leading - can follow it.\n"
+           "options, so that a connection named with a leading - can follow it.\n"
            "\n"
            "With --send or --output-test alone the program exits when the outputs are done; add\n"
            "--duration, --json, --raw, --capture or --coverage to watch the panel as well.\n"
