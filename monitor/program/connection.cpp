@@ -19,6 +19,19 @@ std::string upper(const std::string& text) {
     return out;
 }
 
+// A device path from the port map as one line of plain text: the map comes from the user's
+// environment and file, and a control byte in it must not reach the terminal.
+std::string printable(const std::string& path) {
+    std::string out = path;
+    for (char& c : out) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            c = '?';
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 int comPortNumber(const std::string& name) {
@@ -41,7 +54,7 @@ std::string explainPortFailure(const std::string& name) {
     if (failure.reason.empty()) {
         return {};
     }
-    const std::string device = failure.device.empty() ? "" : " (" + failure.device + ")";
+    const std::string device = failure.device.empty() ? "" : " (" + printable(failure.device) + ")";
     return "COM" + std::to_string(port) + device + ": " + failure.reason;
 }
 

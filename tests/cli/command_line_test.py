@@ -66,6 +66,9 @@ def monitor_cases():
         Case(["com5", "--duration=1"], 2, err=["cannot open COM5 ({folder}/plain): not a serial"],
              env={"ZR8_COM5": "{folder}/plain"}),
         Case(["COM5"], 2, err=["cannot open COM5: hidden by the port map"]),
+        # A control byte in the mapped path is not passed to the terminal.
+        Case(["COM5"], 2, err=["cannot open COM5 ({folder}/a?[2Jb): No such file"],
+             env={"ZR8_COM5": "{folder}/a\x1b[2Jb"}),
     ]
 
 
@@ -155,6 +158,7 @@ class CommandLineTest(unittest.TestCase):
             self.assertIn(self.fill(text), out, where)
         for text in case.err:
             self.assertIn(self.fill(text), err, where)
+        self.assertNotIn("\x1b", out + err, where)
         if case.status == 2:
             # One line, the program's name first, nothing on standard output.
             self.assertEqual(len(err.splitlines()), 1, where)
