@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct SerialPortObject;
 using SerialPort = SerialPortObject*;  // null = no port open
@@ -32,6 +33,18 @@ class SerialPortService {
     // Hands the bytes to the port; never hangs the caller. Not checked.
     virtual void writePort(SerialPort port, const std::uint8_t* bytes, std::uint32_t length) = 0;
     virtual void closePort(SerialPort port) = 0;
+
+    // Why the port cannot be opened right now, in words for the user: the device the port
+    // stands for on this computer where that is not its own name (a port map's path), and the
+    // system's reason. Both empty when the service cannot tell or the port opens after all.
+    struct OpenFailure {
+        std::string device;
+        std::string reason;
+    };
+    virtual OpenFailure explainOpenFailure(int portNumber) {
+        (void)portNumber;
+        return {};
+    }
     // Whether the port went away for good since it was opened (the device was unplugged, the
     // other side of a pty closed), as its reads found; nothing more will arrive until it is
     // closed and opened again. A service that cannot tell says false.

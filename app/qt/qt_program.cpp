@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <csignal>
 
+#include "app/qt/qt_command_line.h"
 #include "app/qt/qt_window_services.h"
 #include "app/qt/single_instance.h"
 #include "app/shell.h"
@@ -25,7 +26,16 @@ void requestStop(int) {
 }  // namespace
 
 int runQtProgram(int argc, char** argv, const std::function<void(QtWindowServices&)>& beforeRun) {
+    const int answered = answerHelpOrVersion(argc, argv);
+    if (answered >= 0) {
+        return answered;
+    }
     QApplication application(argc, argv);
+    // Qt has taken its own options out of argc and argv; what is left must be ours.
+    const int refused = refuseLeftoverArguments(argc, argv);
+    if (refused >= 0) {
+        return refused;
+    }
     QApplication::setApplicationName(QStringLiteral("zr8-test-tool"));
     const EmbeddedPicture& icon = embeddedIcon();
     QPixmap iconPixmap;

@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <string>
 
 #include "link/posix/kernel_tty.h"
 
@@ -58,23 +60,39 @@ bool silence(int fd) {
 
 // Opens the device for reading and writing with exclusive access, silenced; -1 when it is
 // missing, is not a tty, is held by another program (made exclusive by it, or locked by another
-// copy of the tool), or cannot be made to stop echoing.
-int openExclusive(const char* path) {
-    struct stat info {};
-    // Only character devices are opened at all: opening anything else may have side effects.
-    if (path == nullptr || ::stat(path, &info) != 0 || !S_ISCHR(info.st_mode)) {
+// copy of the tool), or cannot be made to stop echoing. reason, when given, says which.
+int openExclusive(const char* path, std::string* reason = nullptr) {
+    const auto fail = [reason](const char* why) {
+        if (reason != nullptr) {
+            *reason = why;
+        }
         return -1;
+    };
+    if (path == nullptr) {
+        return fail("hidden by the port map");
+    }
+    struct stat info {};
+    if (::stat(path, &info) != 0) {
+        return fail(std::strerror(errno));
+    }
+    // Only character devices are opened at all: opening anything else may have side effects.
+    if (!S_ISCHR(info.st_mode)) {
+        return fail("not a serial device");
     }
     const int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        return -1;
+        // A tty another program made exclusive refuses the open with EBUSY.
+        return fail(errno == EBUSY ? "in use by another program" : std::strerror(errno));
     }
     // Root gets past another program's TIOCEXCL; the flag still tells that the tty is taken.
     int exclusiveAlready = 0;
     const bool taken = ::ioctl(fd, TIOCGEXCL, &exclusiveAlready) == 0 && exclusiveAlready != 0;
-    if (::isatty(fd) == 0 || taken || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const bool terminal = ::isatty(fd) != 0;
+    if (!terminal || taken || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);  // closing drops the lock, if it was taken
-        return -1;
+        return fail(!terminal ? "not a serial device"
+                    : taken   ? "in use by another program"
+                              : "in use by another copy of the tool");
     }
     // Silenced only once it is ours: a port another copy holds keeps its settings, and so does
     // one that another program has open (a serial console, a terminal program): the scan must
@@ -82,9 +100,10 @@ int openExclusive(const char* path) {
     const bool openElsewhere =
         characterDeviceOpen(major(info.st_rdev), minor(info.st_rdev), "/proc");
     if (::ioctl(fd, TIOCEXCL) != 0 || (!openElsewhere && !silence(fd))) {
+        const int saved = errno;
         ::ioctl(fd, TIOCNXCL);
         ::close(fd);
-        return -1;
+        return fail(std::strerror(saved));
     }
     return fd;
 }
@@ -171,6 +190,21 @@ bool PosixSerialPortService::probePort(int portNumber) {
     }
     releaseExclusive(fd);
     return true;
+}
+
+SerialPortService::OpenFailure PosixSerialPortService::explainOpenFailure(int portNumber) {
+    if (portNumber < kFirstComPort || portNumber > kLastComPort) {
+        return {};
+    }
+    const char* path = PortMap::load().path(portNumber);
+    OpenFailure failure;
+    const int fd = openExclusive(path, &failure.reason);
+    if (fd >= 0) {
+        releaseExclusive(fd);
+        return {};
+    }
+    failure.device = path != nullptr ? path : "";
+    return failure;
 }
 
 SerialPort PosixSerialPortService::openPort(int portNumber) {

@@ -39,6 +39,9 @@ class PosixSerialPortService final : public SerialPortService {
     std::uint32_t readPort(SerialPort port, std::uint8_t* buffer, std::uint32_t capacity) override;
     void writePort(SerialPort port, const std::uint8_t* bytes, std::uint32_t length) override;
     void closePort(SerialPort port) override;
+    // The port map's path for the port and why it did not open: the system's reason, or that
+    // it is no serial device, is taken by another program or copy, or is hidden by the map.
+    OpenFailure explainOpenFailure(int portNumber) override;
     // Gone once a read found the device vanished (EIO, ENXIO, ENODEV) or hung up (a pty whose
     // other side closed: EIO, or nothing with POLLHUP).
     bool portGone(SerialPort port) override;

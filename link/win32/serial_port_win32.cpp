@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -58,7 +59,38 @@ bool deviceGone(DWORD error) {
     }
 }
 
+// The system's words for an error code, without the closing full stop and line break.
+std::string reasonOf(DWORD code) {
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string reason = length > 0 && text != nullptr ? std::string(text, length)
+                                                       : "system error " + std::to_string(code);
+    LocalFree(text);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
+                               reason.back() == ' ' || reason.back() == '.')) {
+        reason.pop_back();
+    }
+    return reason;
+}
+
 }  // namespace
+
+SerialPortService::OpenFailure Win32SerialPortService::explainOpenFailure(int portNumber) {
+    if (!inRange(portNumber)) {
+        return {};
+    }
+    const HANDLE handle = openExclusive(portNumber, FILE_ATTRIBUTE_NORMAL);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+        return {};
+    }
+    // COMn is the device's own name here: there is no other path to tell.
+    OpenFailure failure;
+    failure.reason = reasonOf(GetLastError());
+    return failure;
+}
 
 bool Win32SerialPortService::portGone(SerialPort port) {
     const OpenPort* slot = slotOf(port);

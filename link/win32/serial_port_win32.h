@@ -35,6 +35,8 @@ class Win32SerialPortService final : public SerialPortService {
 
     bool probePort(int portNumber) override;
     SerialPort openPort(int portNumber) override;
+    // The system's reason the port does not open (as FormatMessage words it).
+    OpenFailure explainOpenFailure(int portNumber) override;
     bool configurePort(SerialPort port, std::uint32_t baudRate) override;
     void setReadsNonBlocking(SerialPort port) override;
     void purgePort(SerialPort port) override;

@@ -7,6 +7,7 @@
 #include "app/connection_window.h"
 #include "link/connection_table.h"
 #include "link/device_link.h"
+#include "link/serial_port_service.h"
 
 namespace {
 
@@ -18,7 +19,44 @@ std::string upper(const std::string& text) {
     return out;
 }
 
+// A device path from the port map as one line of plain text: the map comes from the user's
+// environment and file, and a control byte in it must not reach the terminal.
+std::string printable(const std::string& path) {
+    std::string out = path;
+    for (char& c : out) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            c = '?';
+        }
+    }
+    return out;
+}
+
 }  // namespace
+
+int comPortNumber(const std::string& name) {
+    std::string text = upper(name);
+    if (text.rfind("COMM - ", 0) == 0) {
+        text.erase(0, 7);
+    }
+    if (text.size() != 4 || text.rfind("COM", 0) != 0 || text[3] < '1' || text[3] > '8') {
+        return 0;
+    }
+    return text[3] - '0';
+}
+
+std::string explainPortFailure(const std::string& name) {
+    const int port = comPortNumber(name);
+    if (port == 0) {
+        return {};
+    }
+    const SerialPortService::OpenFailure failure = serialPortService().explainOpenFailure(port);
+    if (failure.reason.empty()) {
+        return {};
+    }
+    const std::string device = failure.device.empty() ? "" : " (" + printable(failure.device) + ")";
+    return "COM" + std::to_string(port) + device + ": " + failure.reason;
+}
 
 std::vector<std::string> scanConnections() {
     // The rows come from the connection table; the scan's window updates go to the silent
@@ -60,8 +98,11 @@ bool openConnection(int row, int speed, std::string& error) {
     openSelectedConnection();
     const DeviceLinkState& link = deviceLinkState();
     if (link.serialHandle == nullptr && link.usbHandle == nullptr) {
-        error = std::string("cannot open ") + entry.label +
-                " (in use by another program, or unplugged since the scan)";
+        const std::string explained = explainPortFailure(entry.label);
+        error = !explained.empty()
+                    ? "cannot open " + explained
+                    : std::string("cannot open ") + entry.label +
+                          " (in use by another program, or unplugged since the scan)";
         return false;
     }
     return true;

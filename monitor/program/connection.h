@@ -16,3 +16,11 @@ int findConnection(const std::vector<std::string>& labels, const std::string& na
 // Selects that row and opens it at speed (serial rows; adapters always run at 38400). false with
 // a one-line error when it could not be opened.
 bool openConnection(int row, int speed, std::string& error);
+
+// The COM port a name means: 5 for "COM5" or "COMM - COM5" (any case); 0 when it names none.
+int comPortNumber(const std::string& name);
+
+// Why the COM port the name means does not open, for the user: "COM5 (/dev/pts/7): <reason>",
+// the device being the path the port map gives it where that is not the port's own name. Empty
+// when the name is no COM port or the platform cannot tell.
+std::string explainPortFailure(const std::string& name);

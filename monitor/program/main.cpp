@@ -90,6 +90,12 @@ int main(int argc, char** argv) {
         const std::vector<std::string> labels = scanConnections();
         const int row = findConnection(labels, options.connection);
         if (row < 0) {
+            // A COM port the scan passed over: the path the port map gave it and the system's
+            // reason tell the user what to fix.
+            const std::string explained = explainPortFailure(options.connection);
+            if (!explained.empty()) {
+                return failRun("cannot open " + explained);
+            }
             return failRun("no port or adapter \"" + options.connection +
                            "\" found (not attached, or in use by another program); --list shows "
                            "what is there");
@@ -120,7 +126,7 @@ int main(int argc, char** argv) {
     limits.timeoutSeconds = options.timeoutSeconds;
     limits.coverage = options.coverage;
     limits.json = options.json;
-    limits.statusLine = StatusLine::isTerminal(stdout);
+    limits.statusLine = StatusLine::mayRewrite(stdout);
 
     int status = 0;
     double watchedSeconds = 0.0;

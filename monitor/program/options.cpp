@@ -32,89 +32,75 @@ bool MonitorOptions::watches() const {
 bool parseMonitorOptions(const std::vector<std::string>& args, MonitorOptions& options,
                          std::string& error) {
     options = MonitorOptions{};
-    bool speedGiven = false;
+    std::vector<OptionSpec> specs = {
+        {"--help", false, 'h'},      {"--version", false, 0},  {"--list", false, 0},
+        {"--raw", false, 0},         {"--json", false, 0},     {"--fast", false, 0},
+        {"--output-test", false, 0}, {"--coverage", false, 0}, {"--speed", true, 0},
+        {"--replay", true, 0},       {"--capture", true, 0},   {"--report", true, 0},
+        {"--send", true, 0},         {"--timeout", true, 0},   {"--duration", true, 0},
+    };
+    const std::vector<OptionSpec>& production = productionOptionSpecs();
+    specs.insert(specs.end(), production.begin(), production.end());
+    CommandLine line;
+    if (!parseCommandLine(args, specs, line, error)) {
+        return false;
+    }
     bool timeoutGiven = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        // The value of an option that takes one.
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) {
-                error = arg + " needs a value";
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
-        std::string text;
-        const int production = takeProductionOption(args, i, options.production, error);
-        if (production < 0) {
+    for (const GivenOption& option : line.options) {
+        const std::string& name = option.name;
+        const std::string& text = option.value;
+        const int taken = takeProductionOption(option, options.production, error);
+        if (taken < 0) {
             return false;
         }
-        if (production > 0) {
+        if (taken > 0) {
             continue;
         }
-        if (arg == "--help" || arg == "-h") {
+        if (name == "--help") {
             options.help = true;
-        } else if (arg == "--version") {
+        } else if (name == "--version") {
             options.version = true;
-        } else if (arg == "--list") {
+        } else if (name == "--list") {
             options.list = true;
-        } else if (arg == "--raw") {
+        } else if (name == "--raw") {
             options.raw = true;
-        } else if (arg == "--json") {
+        } else if (name == "--json") {
             options.json = true;
-        } else if (arg == "--fast") {
+        } else if (name == "--fast") {
             options.fast = true;
-        } else if (arg == "--output-test") {
+        } else if (name == "--output-test") {
             options.outputTest = true;
-        } else if (arg == "--coverage") {
+        } else if (name == "--coverage") {
             options.coverage = true;
-        } else if (arg == "--speed") {
-            if (!value(text)) {
-                return false;
-            }
+        } else if (name == "--speed") {
             if (text != "9600" && text != "38400") {
                 error = "--speed takes 9600 or 38400, not \"" + text + "\"";
                 return false;
             }
             options.speed = text == "9600" ? 9600 : 38400;
-            speedGiven = true;
-        } else if (arg == "--replay") {
-            if (!value(options.replayPath)) {
-                return false;
-            }
-        } else if (arg == "--capture") {
-            if (!value(options.capturePath)) {
-                return false;
-            }
-        } else if (arg == "--report") {
-            if (!value(options.reportPath)) {
-                return false;
-            }
-        } else if (arg == "--send") {
-            if (!value(text)) {
-                return false;
-            }
+        } else if (name == "--replay") {
+            options.replayPath = text;
+        } else if (name == "--capture") {
+            options.capturePath = text;
+        } else if (name == "--report") {
+            options.reportPath = text;
+        } else if (name == "--send") {
             options.sends.push_back(text);
-        } else if (arg == "--timeout" || arg == "--duration") {
-            if (!value(text)) {
-                return false;
-            }
-            double& target = arg == "--timeout" ? options.timeoutSeconds : options.durationSeconds;
+        } else if (name == "--timeout" || name == "--duration") {
+            double& target = name == "--timeout" ? options.timeoutSeconds : options.durationSeconds;
             if (!parseSeconds(text, target)) {
-                error = arg + " takes a number of seconds above 0, not \"" + text + "\"";
+                error = name + " takes a number of seconds above 0, not \"" + text + "\"";
                 return false;
             }
-            timeoutGiven = timeoutGiven || arg == "--timeout";
-        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
-            error = "unknown option " + arg;
-            return false;
-        } else if (options.connection.empty()) {
-            options.connection = arg;
-        } else {
-            error = "one connection only; \"" + arg + "\" is one too many";
+            timeoutGiven = timeoutGiven || name == "--timeout";
+        }
+    }
+    for (const std::string& operand : line.operands) {
+        if (!options.connection.empty()) {
+            error = "one connection only; \"" + operand + "\" is one too many";
             return false;
         }
+        options.connection = operand;
     }
     if (options.help || options.version) {
         return true;
@@ -147,7 +133,6 @@ bool parseMonitorOptions(const std::vector<std::string>& args, MonitorOptions& o
         error = "--timeout only applies to --coverage";
         return false;
     }
-    (void)speedGiven;
     return checkProductionOptions(options.production, options.coverage, options.reportPath, error);
 }
 
@@ -195,6 +180,9 @@ const char* monitorUsage() {
            "  --report-dir DIR  write UNIT-YYYYMMDD-HHMMSS.json and .html into DIR, numbering\n"
            "                    the attempt from the reports of the unit already there\n"
            "  --junit FILE      write the check's items as JUnit XML\n"
+           "\n"
+           "An option's value may also follow an equals sign (--report=FILE); -- ends the\n"
+           "options, so that a connection named with a leading - can follow it.\n"
            "\n"
            "With --send or --output-test alone the program exits when the outputs are done; add\n"
            "--duration, --json, --raw, --capture or --coverage to watch the panel as well.\n"

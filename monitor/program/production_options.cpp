@@ -10,34 +10,43 @@ constexpr std::size_t kNameLimit = 128;  // operator and station
 
 }  // namespace
 
-int takeProductionOption(const std::vector<std::string>& args, std::size_t& i,
-                         ProductionOptions& options, std::string& error) {
-    const std::string& arg = args[i];
+const std::vector<OptionSpec>& productionOptionSpecs() {
+    static const std::vector<OptionSpec> specs = {
+        {"--ask-unit", false, 0}, {"--profile", true, 0}, {"--unit", true, 0},
+        {"--operator", true, 0},  {"--station", true, 0}, {"--report-dir", true, 0},
+        {"--junit", true, 0},
+    };
+    return specs;
+}
+
+int takeProductionOption(const GivenOption& option, ProductionOptions& options,
+                         std::string& error) {
+    const std::string& name = option.name;
     std::string* target = nullptr;
-    if (arg == "--ask-unit") {
+    if (name == "--ask-unit") {
         options.askUnit = true;
         return 1;
     }
-    if (arg == "--profile") {
+    if (name == "--profile") {
         target = &options.profilePath;
-    } else if (arg == "--unit") {
+    } else if (name == "--unit") {
         target = &options.unit;
-    } else if (arg == "--operator") {
+    } else if (name == "--operator") {
         target = &options.operatorName;
-    } else if (arg == "--station") {
+    } else if (name == "--station") {
         target = &options.station;
-    } else if (arg == "--report-dir") {
+    } else if (name == "--report-dir") {
         target = &options.reportFolder;
-    } else if (arg == "--junit") {
+    } else if (name == "--junit") {
         target = &options.junitPath;
     } else {
         return 0;
     }
-    if (i + 1 >= args.size() || args[i + 1].empty()) {
-        error = arg + " needs a value";
+    if (option.value.empty()) {
+        error = "option '" + name + "' needs a value";
         return -1;
     }
-    *target = args[++i];
+    *target = option.value;
     if (target == &options.unit && !checkUnitSerial(*target, options.unit, error)) {
         error = "--unit: " + error;
         return -1;
@@ -47,7 +56,7 @@ int takeProductionOption(const std::vector<std::string>& args, std::size_t& i,
         // a person sees, characters, not bytes.
         *target = validUtf8(*target);
         if (utf8Length(*target) > kNameLimit) {
-            error = arg + " takes at most " + std::to_string(kNameLimit) + " characters";
+            error = name + " takes at most " + std::to_string(kNameLimit) + " characters";
             return -1;
         }
     }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "text/command_line.h"
+
 struct ProductionOptions {
     std::string profilePath;   // --profile FILE
     std::string unit;          // --unit SERIAL (checked and trimmed)
@@ -16,10 +18,11 @@ struct ProductionOptions {
     std::string junitPath;     // --junit FILE
 };
 
-// Takes args[i] (and its value) when it is one of the options above: 1 taken (i moved to the
-// value), 0 not one of them, -1 an error (set).
-int takeProductionOption(const std::vector<std::string>& args, std::size_t& i,
-                         ProductionOptions& options, std::string& error);
+// The options above, for the command line's table.
+const std::vector<OptionSpec>& productionOptionSpecs();
+
+// Takes the option when it is one of those above: 1 taken, 0 not one of them, -1 an error (set).
+int takeProductionOption(const GivenOption& option, ProductionOptions& options, std::string& error);
 
 // The rules between them and the other options, after the whole line was read.
 bool checkProductionOptions(const ProductionOptions& options, bool coverage,

@@ -1,6 +1,9 @@
 // The terminal's status line.
 #include "monitor/program/status_line.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #ifdef _WIN32
 #include <io.h>
 #define ZR8_ISATTY _isatty
@@ -13,6 +16,14 @@
 
 bool StatusLine::isTerminal(std::FILE* out) {
     return out != nullptr && ZR8_ISATTY(ZR8_FILENO(out)) != 0;
+}
+
+bool StatusLine::mayRewrite(std::FILE* out) {
+    const char* term = std::getenv("TERM");
+    const char* noColor = std::getenv("NO_COLOR");
+    const bool dumb = term != nullptr && std::strcmp(term, "dumb") == 0;
+    const bool plain = noColor != nullptr && noColor[0] != '\0';
+    return isTerminal(out) && !dumb && !plain;
 }
 
 void StatusLine::show(const std::string& text) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "text/command_line.h"
 #include "tools/panel-sim/scenario.h"
 
 namespace panelsim {
@@ -91,6 +92,8 @@ Other:
   --help                 this text
   --version              the version
 
+An option's value may also follow an equals sign (--speed=2); -- ends the options.
+
 Standard output, one line each, flushed at once:
   pty PATH | device PATH                       first line: the endpoint
   play NAME / end NAME                         the scenario starts from the top / has been sent
@@ -116,38 +119,35 @@ line or scenario file.
 
 bool parseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
     options = Options{};
+    static const std::vector<OptionSpec> specs = {
+        {"--help", false, 'h'},
+        {"--version", false, 0},
+        {"--link", true, 0},
+        {"--device", true, 0},
+        {"--baud", true, 0},
+        {"--scenario", true, 0},
+        {"--start-now", false, 0},
+        {"--start-after-ms", true, 0},
+        {"--speed", true, 0},
+        {"--loop", false, 0},
+        {"--exit-on-hangup", false, 0},
+        {"--verbose", false, 0},
+        {"--print-scenario", false, 0},
+    };
+    CommandLine line;
+    if (!parseCommandLine(args, specs, line, error)) {
+        error += " (see --help)";
+        return false;
+    }
+    if (!line.operands.empty()) {
+        error = "unexpected argument '" + line.operands.front() + "' (see --help)";
+        return false;
+    }
     bool startGiven = false;
     bool baudGiven = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i];
-        std::string value;
-        bool hasValue = false;
-        const std::size_t equals = name.find('=');
-        if (name.rfind("--", 0) == 0 && equals != std::string::npos) {
-            value = name.substr(equals + 1);
-            name.erase(equals);
-            hasValue = true;
-        }
-        auto takeValue = [&]() {
-            if (hasValue) {
-                return true;
-            }
-            if (i + 1 >= args.size()) {
-                error = "option " + name + " needs a value";
-                return false;
-            }
-            value = args[++i];
-            hasValue = true;
-            return true;
-        };
-        auto flag = [&](bool& target) {
-            if (hasValue) {
-                error = "option " + name + " takes no value";
-                return false;
-            }
-            target = true;
-            return true;
-        };
+    for (const GivenOption& option : line.options) {
+        const std::string& name = option.name;
+        const std::string& value = option.value;
         auto startOnce = [&]() {
             if (startGiven) {
                 error = "give only one of --start-now and --start-after-ms";
@@ -156,37 +156,28 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
             startGiven = true;
             return true;
         };
+        auto path = [&](std::string& target, const char* what) {
+            if (value.empty()) {
+                error = name + " needs " + what;
+                return false;
+            }
+            target = value;
+            return true;
+        };
 
-        if (name == "--help" || name == "-h") {
-            if (!flag(options.help)) {
-                return false;
-            }
+        if (name == "--help") {
+            options.help = true;
         } else if (name == "--version") {
-            if (!flag(options.version)) {
-                return false;
-            }
+            options.version = true;
         } else if (name == "--link") {
-            if (!takeValue()) {
+            if (!path(options.linkPath, "a path")) {
                 return false;
             }
-            if (value.empty()) {
-                error = "--link needs a path";
-                return false;
-            }
-            options.linkPath = value;
         } else if (name == "--device") {
-            if (!takeValue()) {
+            if (!path(options.devicePath, "a path")) {
                 return false;
             }
-            if (value.empty()) {
-                error = "--device needs a path";
-                return false;
-            }
-            options.devicePath = value;
         } else if (name == "--baud") {
-            if (!takeValue()) {
-                return false;
-            }
             if (value != "38400" && value != "9600") {
                 error = "--baud must be 38400 or 9600, not '" + value + "'";
                 return false;
@@ -194,22 +185,16 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
             options.baud = value == "9600" ? 9600 : 38400;
             baudGiven = true;
         } else if (name == "--scenario") {
-            if (!takeValue()) {
+            if (!path(options.scenarioPath, "a file")) {
                 return false;
             }
-            if (value.empty()) {
-                error = "--scenario needs a file";
-                return false;
-            }
-            options.scenarioPath = value;
         } else if (name == "--start-now") {
-            bool now = false;
-            if (!flag(now) || !startOnce()) {
+            if (!startOnce()) {
                 return false;
             }
             options.startMode = StartMode::Now;
         } else if (name == "--start-after-ms") {
-            if (!takeValue() || !startOnce()) {
+            if (!startOnce()) {
                 return false;
             }
             if (!parseCount(value, kMaxRecordDelayMs, options.startAfterMs)) {
@@ -219,32 +204,18 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
             }
             options.startMode = StartMode::AfterDelay;
         } else if (name == "--speed") {
-            if (!takeValue()) {
-                return false;
-            }
             if (!parseSpeed(value, options.speed)) {
                 error = "--speed needs a factor from 0.01 to 1000, not '" + value + "'";
                 return false;
             }
         } else if (name == "--loop") {
-            if (!flag(options.loop)) {
-                return false;
-            }
+            options.loop = true;
         } else if (name == "--exit-on-hangup") {
-            if (!flag(options.exitOnHangup)) {
-                return false;
-            }
+            options.exitOnHangup = true;
         } else if (name == "--verbose") {
-            if (!flag(options.verbose)) {
-                return false;
-            }
+            options.verbose = true;
         } else if (name == "--print-scenario") {
-            if (!flag(options.printScenario)) {
-                return false;
-            }
-        } else {
-            error = "unknown option '" + args[i] + "' (see --help)";
-            return false;
+            options.printScenario = true;
         }
     }
     if (!options.linkPath.empty() && !options.devicePath.empty()) {

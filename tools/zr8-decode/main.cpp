@@ -9,6 +9,7 @@
 #include "protocol/module_registry.h"
 #include "protocol/report_state.h"
 #include "protocol/stream_decoder.h"
+#include "text/command_line.h"
 #include "tools/zr8-decode/capture_link.h"
 #include "tools/zr8-decode/decode_report.h"
 #include "zr8_version.h"
@@ -25,6 +26,7 @@ void printUsage(std::FILE* to) {
         "Usage: zr8-decode FILE\n"
         "       zr8-decode -            (read the stream from standard input)\n"
         "       zr8-decode --version\n"
+        "       zr8-decode -- FILE      (a FILE whose name starts with -)\n"
         "\n"
         "Runs a recorded byte stream from a ZR8 panel mainboard through the tool's decoder,\n"
         "in reads of at most 100 bytes as the test window does, and prints the final state:\n"
@@ -45,19 +47,29 @@ void printUsage(std::FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        printUsage(stdout);
-        return 0;
+    static const std::vector<OptionSpec> specs = {{"--help", false, 'h'}, {"--version", false, 0}};
+    CommandLine commandLine;
+    std::string lineError;
+    if (!parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), specs, commandLine,
+                          lineError)) {
+        std::fprintf(stderr, "zr8-decode: %s (see --help)\n", lineError.c_str());
+        return 2;
     }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    for (const GivenOption& option : commandLine.options) {
+        if (option.name == "--help") {
+            printUsage(stdout);
+            return 0;
+        }
+    }
+    if (!commandLine.options.empty()) {
         std::puts("zr8-decode " ZR8_VERSION);
         return 0;
     }
-    if (argc != 2) {
+    if (commandLine.operands.size() != 1) {
         std::fputs("zr8-decode: expected one FILE (or - for standard input); see --help\n", stderr);
         return 2;
     }
-    const char* path = argv[1];
+    const char* path = commandLine.operands[0].c_str();
     const bool fromStdin = std::strcmp(path, "-") == 0;
 #ifdef _WIN32
     if (fromStdin) {
