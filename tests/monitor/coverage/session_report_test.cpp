@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "monitor/coverage/report_junit.h"
 #include "monitor/coverage/session_report.h"
 #include "tests/monitor/coverage/mini_json.h"
 
@@ -148,6 +149,39 @@ TEST(SessionReport, ModulesAndCoverageComeFromTheRegistryAndTheTracker) {
     ASSERT_TRUE(JsonReader(sessionReportJson(report)).read(root));
     EXPECT_EQ(root["coverage"]["seen"].number,
               1);  // the horn; slot 0 belongs to no announced module
+}
+
+// The suite's timestamp is the start without its offset (the JUnit schemas' form), left out when
+// the start is not a time; the host is escaped as typed text and never empty.
+TEST(SessionReport, JunitSuiteNamesTheStartAndTheHost) {
+    const struct {
+        const char* startedAt;
+        const char* host;
+        const char* attributes;  // as they end the <testsuite> start tag
+    } cases[] = {
+        {"2024-05-02T14:03:12+02:00", "bench-2",
+         " timestamp=\"2024-05-02T14:03:12\" hostname=\"bench-2\">"},
+        {"2023-12-31T19:00:00-05:00", "",
+         " timestamp=\"2023-12-31T19:00:00\" hostname=\"localhost\">"},
+        {"-", "a<b>&\"c\" \xc3\xa9\x80",
+         " hostname=\"a&lt;b&gt;&amp;&quot;c&quot; \xc3\xa9\xef\xbf\xbd\">"},
+        {"2024-05-02 14:03:12", "x", " hostname=\"x\">"},
+    };
+    for (const auto& c : cases) {
+        SessionReport report = sampleReport();
+        report.startedAt = c.startedAt;
+        report.record.hostName = c.host;
+        const std::string xml = sessionReportJunit(report);
+        const std::size_t start = xml.find("<testsuite ");
+        ASSERT_NE(start, std::string::npos);
+        const std::string tag = xml.substr(start, xml.find('>', start) + 1 - start);
+        const std::string ending = c.attributes;
+        ASSERT_GE(tag.size(), ending.size());
+        EXPECT_EQ(tag.substr(tag.size() - ending.size()), ending) << c.startedAt;
+        EXPECT_EQ(tag.find("timestamp") != std::string::npos,
+                  ending.find("timestamp") != std::string::npos)
+            << tag;
+    }
 }
 
 #if !defined(_WIN32)

@@ -6,6 +6,8 @@ Usage: production_e2e_test.py MONITOR SIMULATOR DECODE DEMO_PROFILE [unittest ar
 """
 import json
 import os
+import socket
+import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
 import unittest
@@ -16,8 +18,15 @@ import monitor_e2e_test as base  # noqa: E402  (the simulator and the monitor's 
 DEMO_PROFILE = None
 
 
+JUNIT_SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "junit.xsd")
+
+
 def junit(path):
-    """The JUnit file read by a strict XML parser: its test cases and properties."""
+    """The JUnit file checked against the schema build servers read (xmllint, from
+    libxml2-utils), then read by a strict XML parser: its test cases and properties."""
+    checked = subprocess.run(["xmllint", "--noout", "--schema", JUNIT_SCHEMA, path],
+                             capture_output=True, text=True)
+    assert checked.returncode == 0, checked.stderr
     root = ElementTree.parse(path).getroot()
     suites = root.findall("testsuite")
     assert root.tag == "testsuites" and len(suites) == 1, root.tag
@@ -80,6 +89,9 @@ class ProductionTest(unittest.TestCase):
         self.assertTrue(all(i["outcome"] == "pass" for i in report["coverage"]["items"]))
         cases, failed, properties = junit(first_junit)
         self.assertEqual((len(cases), failed), (112, []))
+        suite = ElementTree.parse(first_junit).getroot().find("testsuite")
+        self.assertEqual(suite.get("timestamp"), report["startedAt"][:19])
+        self.assertEqual(suite.get("hostname"), socket.gethostname())
         self.assertEqual((properties["unit"], properties["attempt"], properties["retest"]),
                          ("ZR8-0042", "1", "false"))
 
