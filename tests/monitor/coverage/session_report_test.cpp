@@ -77,8 +77,12 @@ TEST(SessionReport, JsonParsesAndCarriesThePanelsTextUnchanged) {
 
     const JsonValue& coverage = root["coverage"];
     EXPECT_TRUE(coverage["run"].boolean);
-    EXPECT_EQ(coverage["required"].number, 2);
-    EXPECT_EQ(coverage["seen"].number, 1);
+    EXPECT_EQ(root["formatVersion"].number, 2);
+    // Counts are named as counts; "required" and "seen" are each item's booleans.
+    EXPECT_EQ(coverage["requiredCount"].number, 2);
+    EXPECT_EQ(coverage["seenCount"].number, 1);
+    EXPECT_EQ(coverage.object.count("required"), 0u);
+    EXPECT_EQ(coverage.object.count("seen"), 0u);
     ASSERT_EQ(coverage["items"].array.size(), 3u);
     const JsonValue& lit = coverage["items"][1];
     EXPECT_EQ(lit["groupBox"].text, "LND-Gear - Panel");
@@ -147,7 +151,7 @@ TEST(SessionReport, ModulesAndCoverageComeFromTheRegistryAndTheTracker) {
     EXPECT_EQ(required, tracker.requiredCount());
     JsonValue root;
     ASSERT_TRUE(JsonReader(sessionReportJson(report)).read(root));
-    EXPECT_EQ(root["coverage"]["seen"].number,
+    EXPECT_EQ(root["coverage"]["seenCount"].number,
               1);  // the horn; slot 0 belongs to no announced module
 }
 
