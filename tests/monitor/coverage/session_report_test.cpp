@@ -109,7 +109,7 @@ TEST(SessionReport, HtmlEscapesThePanelsTextAndMarksWhatWasNotSeen) {
          at = html.find(kHostileHtml, at + 1)) {
         ++escaped;
     }
-    EXPECT_EQ(escaped, 3u) << "mainboard, module name and output step";
+    EXPECT_EQ(escaped, 4u) << "mainboard, module name, output step and its reason";
     EXPECT_NE(html.find("<span class=\"value missing\">lit</span>"), std::string::npos);
     EXPECT_NE(html.find(">off</span>"), std::string::npos);
     EXPECT_EQ(html.find("value missing\">off"), std::string::npos);
