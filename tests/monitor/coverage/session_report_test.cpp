@@ -14,6 +14,7 @@
 #include "monitor/coverage/report_junit.h"
 #include "monitor/coverage/session_report.h"
 #include "tests/monitor/coverage/mini_json.h"
+#include "text/text_escape.h"
 
 namespace {
 
@@ -153,6 +154,59 @@ TEST(SessionReport, ModulesAndCoverageComeFromTheRegistryAndTheTracker) {
     ASSERT_TRUE(JsonReader(sessionReportJson(report)).read(root));
     EXPECT_EQ(root["coverage"]["seenCount"].number,
               1);  // the horn; slot 0 belongs to no announced module
+}
+
+// Under the banner, before any table: the run's problems, then the modules, the values and the
+// output steps that failed; with nothing received the modules and values are not listed.
+TEST(SessionReport, HtmlReasonsComeUnderTheBannerMostBasicFirst) {
+    SessionReport report = sampleReport();
+    report.profile.run = true;
+    report.profile.name = "Bench <B>";
+    ProfileItem outdated;
+    outdated.type = 98;
+    outdated.minVersion = 6;
+    outdated.version = 5;
+    outdated.outcome = ProfileOutcome::Outdated;
+    report.profile.items = {outdated};
+    report.record.unit = "ZR8-7";
+    report.record.attempt = 2;
+    const std::string module =
+        "module 98 ORVAN ZR8 PowerQuadrant Modul, version 6 or later: announced version 5";
+    const std::string value = "LND-Gear - Panel / WARN HORN: lit: not seen";
+    const std::string step = "output test: hobbs meter runs: not answered";
+    const struct {
+        const char* problem;  // kind, "" for none
+        std::vector<std::string> reasons;
+    } cases[] = {
+        {"", {"4 items not met:", module, value, step}},
+        {"not identified",
+         {"the mainboard did not identify itself", "4 items not met:", module, value, step}},
+        {"nothing received",
+         {"nothing received", "No item could be met", "2 items not met:", step}},
+    };
+    for (const auto& c : cases) {
+        report.problems.clear();
+        if (*c.problem != '\0') {
+            report.problems.push_back({c.problem, std::string(c.problem) == "not identified"
+                                                      ? "the mainboard did not identify itself"
+                                                      : "nothing received from COM5 in 2.0 s"});
+        }
+        const std::string html = sessionReportHtml(report);
+        std::size_t at = html.find("<p class=\"banner fail\">");
+        ASSERT_NE(at, std::string::npos);
+        for (const std::string& reason : c.reasons) {
+            const std::size_t next = html.find(htmlText(reason), at);
+            ASSERT_NE(next, std::string::npos) << c.problem << ": " << reason;
+            at = next;
+        }
+        const std::size_t unit = html.find("<b>Unit</b> ZR8-7 (attempt 2, retest)", at);
+        const std::size_t profile = html.find("<b>Profile</b> Bench &lt;B&gt;", unit);
+        EXPECT_NE(unit, std::string::npos) << c.problem;
+        EXPECT_LT(profile, html.find("<table")) << c.problem;
+        if (std::string(c.problem) == "nothing received") {
+            EXPECT_EQ(html.find("<li>" + htmlText(value)), std::string::npos);
+        }
+    }
 }
 
 // The suite's timestamp is the start without its offset (the JUnit schemas' form), left out when
