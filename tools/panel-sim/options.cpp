@@ -80,8 +80,8 @@ What to play:
 
 Stopping:
   --exit-on-hangup       exit (status 0) when the tool closes the port after it sent a frame
-                         (or held the port until the scenario started); a brief open and close before the first frame (the tool's port scan)
-                         does not count. Without it, the simulator waits for the tool to open
+                         (or held the port until the scenario started); a brief open and
+                         close before that (the tool's port scan) does not count. Without it, the simulator waits for the tool to open
                          the port again and, unless told to start otherwise, plays again from
                          the top after the tool's first frame.
                          With --device only the device going away is seen: then the
