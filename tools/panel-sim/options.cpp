@@ -81,9 +81,9 @@ What to play:
 Stopping:
   --exit-on-hangup       exit (status 0) when the tool closes the port after it sent a frame
                          (or held the port until the scenario started); a brief open and
-                         close before that (the tool's port scan) does not count. Without it, the simulator waits for the tool to open
-                         the port again and, unless told to start otherwise, plays again from
-                         the top after the tool's first frame.
+                         close before that (the tool's port scan) does not count. Without
+                         it, the simulator waits for the tool to open the port again and,
+                         unless told to start otherwise, plays again from the top.
                          With --device only the device going away is seen: then the
                          simulator exits with status 0 with this option, else with 1.
   SIGINT, SIGTERM, SIGHUP  exit with status 0 (the link is removed)
