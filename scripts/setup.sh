@@ -14,6 +14,8 @@ packages=(
     fonts-liberation
     clang libclang-rt-14-dev valgrind
     dpkg-dev desktop-file-utils
+    # xmllint: the monitor's JUnit files are checked against the JUnit schema in the tests.
+    libxml2-utils
     qemu-system-x86 busybox-static cpio xz-utils
 )
 

@@ -196,10 +196,14 @@ std::string coverageItemName(const CoverageItem& item) {
     return slot + ": " + item.value;
 }
 
-std::string coverageProgressLine(int seenCount, int requiredCount, const CoverageItem& item) {
+std::string progressLine(int metCount, int requiredCount, const std::string& itemName) {
     char count[48];
-    std::snprintf(count, sizeof count, "[%3d/%d] ", seenCount, requiredCount);
-    return count + coverageItemName(item);
+    std::snprintf(count, sizeof count, "[%3d/%d] ", metCount, requiredCount);
+    return count + itemName;
+}
+
+std::string coverageProgressLine(int seenCount, int requiredCount, const CoverageItem& item) {
+    return progressLine(seenCount, requiredCount, coverageItemName(item));
 }
 
 std::vector<std::string> coverageProgressLines(const CoverageTracker& tracker,

@@ -92,6 +92,7 @@ class CoverageTracker {
 std::string coverageItemName(const CoverageItem& item);
 
 // One line of the live display: "[ 12/95] Single - Panel 1 / BATT MASTER: up".
+std::string progressLine(int metCount, int requiredCount, const std::string& itemName);
 std::string coverageProgressLine(int seenCount, int requiredCount, const CoverageItem& item);
 
 // The progress lines for what observe() just put into newlySeen, counted up one by one.

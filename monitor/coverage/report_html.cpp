@@ -6,6 +6,7 @@
 
 #include "monitor/catalog/slot_catalog.h"
 #include "monitor/coverage/decimal_text.h"
+#include "monitor/coverage/report_html_summary.h"
 #include "monitor/coverage/session_report.h"
 #include "text/text_escape.h"
 
@@ -21,7 +22,9 @@ constexpr const char* kStyle =
     ".value{display:inline-block;margin-right:.8em}"
     ".missing{background:#ffcdd2;color:#b71c1c;font-weight:bold;padding:0 .3em}"
     ".dim{color:#777}"
-    ".problem{font-size:1.3em;font-weight:bold;color:#b71c1c}";
+    ".problem{font-size:1.3em;font-weight:bold;color:#b71c1c}"
+    ".reasons{margin:.5em 0 1em}.reasons li{color:#b71c1c}.passed{font-weight:bold}"
+    ".subject{margin:.2em 0}";
 
 std::string groupBoxOf(int slot) {
     return slot >= 0 && slot < kCatalogSlotCount ? slotInfo(slot).groupBox : "Other slots";
@@ -137,9 +140,7 @@ std::string sessionReportHtml(const SessionReport& report) {
     out += "</head>\n<body>\n<h1>ZR8 panel test</h1>\n";
     out += "<p class=\"banner " + std::string(report.passed ? "pass" : "fail") + "\">" + verdict +
            "</p>\n";
-    for (const RunProblem& problem : report.problems) {
-        out += "<p class=\"problem\">" + htmlText(problem.text) + "</p>\n";
-    }
+    out += verdictSummaryHtml(report);
     out += "<table>\n";
     out += row("Mainboard", htmlText(report.mainboard));
     out += row("Connection", htmlText(report.connection));

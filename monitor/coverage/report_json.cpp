@@ -38,7 +38,8 @@ std::string itemJson(const CoverageItem& item, bool required) {
 }  // namespace
 
 std::string sessionReportJson(const SessionReport& report) {
-    std::string out = "{\"startedAt\":" + jsonString(report.startedAt);
+    std::string out = "{\"formatVersion\":" + std::to_string(kSessionReportFormat);
+    out += ",\"startedAt\":" + jsonString(report.startedAt);
     out += ",\"seconds\":" + fixedDecimal(report.seconds, 3);
     out += ",\"connection\":" + jsonString(report.connection);
     out += ",\"mainboard\":" + jsonString(report.mainboard);
@@ -62,7 +63,8 @@ std::string sessionReportJson(const SessionReport& report) {
     const int seen = report.seenRequiredItems();
     out += "],\n\"coverage\":{\"run\":";
     out += boolean(report.coverageRun);
-    out += ",\"required\":" + std::to_string(required) + ",\"seen\":" + std::to_string(seen);
+    out +=
+        ",\"requiredCount\":" + std::to_string(required) + ",\"seenCount\":" + std::to_string(seen);
     out += ",\"items\":[";
     for (std::size_t i = 0; i < report.coverage.size(); ++i) {
         out += i == 0 ? "\n" : ",\n";

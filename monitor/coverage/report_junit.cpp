@@ -92,6 +92,23 @@ std::vector<TestCase> testCases(const SessionReport& report) {
     return cases;
 }
 
+// The JUnit schemas' timestamp: the start in local time without its offset, "2024-05-02T14:03:12";
+// "" when the start time is not one.
+std::string junitTimestamp(const std::string& startedAt) {
+    const std::string stamp = startedAt.substr(0, 19);
+    const char* shape = "dddd-dd-ddTdd:dd:dd";
+    if (stamp.size() != 19) {
+        return "";
+    }
+    for (std::size_t i = 0; i < stamp.size(); ++i) {
+        const bool digit = stamp[i] >= '0' && stamp[i] <= '9';
+        if (shape[i] == 'd' ? !digit : stamp[i] != shape[i]) {
+            return "";
+        }
+    }
+    return stamp;
+}
+
 }  // namespace
 
 std::string sessionReportJunit(const SessionReport& report) {
@@ -107,8 +124,11 @@ std::string sessionReportJunit(const SessionReport& report) {
 
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out += "<testsuites name=\"ZR8 panel test\"" + counts + time + ">\n";
+    const std::string timestamp = junitTimestamp(report.startedAt);
+    const std::string host = report.record.hostName.empty() ? "localhost" : report.record.hostName;
     out += "  <testsuite name=\"" + userMarkupText(suite) + "\"" + counts + " skipped=\"0\"" +
-           time + ">\n";
+           time + (timestamp.empty() ? "" : " timestamp=\"" + timestamp + "\"") + " hostname=\"" +
+           userMarkupText(host) + "\">\n";
     out += "    <properties>\n";
     out += userProperty("unit", report.record.unit);
     out +=

@@ -28,6 +28,7 @@ struct ProductionRecord {
     int attempt = 0;           // 1 first attempt, 2.. a retest; 0 not numbered
     std::string toolVersion;   // ZR8_VERSION
     std::string endedAt;       // local time, ISO 8601
+    std::string hostName;      // the machine the run took place on; "" not known
 };
 
 struct ProfileRecord {

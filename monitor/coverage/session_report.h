@@ -3,17 +3,20 @@
 //
 // JSON shape (all text as the panel sent it, escaped; numbers with '.' whatever the locale):
 //
-//     {"startedAt":"2024-05-02T14:03:12+02:00","seconds":12.345,"connection":"COM5",
-//      "mainboard":"17A-3-5","passed":true,"problems":[],
+//     {"formatVersion":2,"startedAt":"2024-05-02T14:03:12+02:00","seconds":12.345,
+//      "connection":"COM5","mainboard":"17A-3-5","passed":true,"problems":[],
 //      <the production record: report_record.h>,
 //      "modules":[{"type":16,"version":3,"name":"ORVAN ZR8 Kestrel Modul 1"}, ...],
-//      "coverage":{"run":true,"required":103,"seen":103,
+//      "coverage":{"run":true,"requiredCount":103,"seenCount":103,
 //                  "items":[{"slot":0,"module":18,"groupBox":"Single - Panel 1",
 //                            "label":"BATT MASTER","value":"down","required":true,
 //                            "seen":true,"firstSeenSeconds":1.234,"outcome":"pass"}, ...]},
 //      "outputTest":[{"step":"gear lights green","answer":"y"}, ...],
 //      "link":{...}}   (link_report.h)
 //
+// Format 2 names the counts as counts ("requiredCount", "seenCount"), beside each item's
+// booleans "required" and "seen"; format 1 (no "formatVersion", tool versions before it) had the
+// counts as coverage "required" and "seen". Readers of a report folder meet both.
 // firstSeenSeconds is null for an item not seen; module, groupBox and label are null for a slot
 // outside the catalog; outcome is "pass", "fail" or "not required". The HTML page goes to the
 // report path with its extension replaced by
@@ -29,6 +32,9 @@
 #include "monitor/coverage/link_report.h"
 #include "monitor/coverage/report_record.h"
 #include "monitor/coverage/run_verdict.h"
+
+// The JSON report's "formatVersion": raised when a member is renamed or changes its meaning.
+constexpr int kSessionReportFormat = 2;
 
 struct SessionReport {
     std::string startedAt;   // local time, ISO 8601 (localIsoTime())

@@ -1,6 +1,8 @@
 // Feeding the decoder byte by byte and printing what each byte changed.
 #include "monitor/program/monitor_session.h"
 
+#include <algorithm>
+
 #include "monitor/coverage/profile_verdict.h"
 #include "monitor/events/event_format.h"
 #include "protocol/module_registry.h"
@@ -33,20 +35,26 @@ void MonitorSession::print(const std::string& line) {
     std::fputc('\n', out_);
 }
 
-void MonitorSession::printCoverageProgress() {
-    if (!settings_.json) {
-        for (const std::string& line : coverageProgressLines(coverage_, newlySeen_)) {
-            print(line);
-        }
-        return;
+void MonitorSession::printCoverageProgress(double seconds) {
+    std::vector<ProfileItem> items;
+    const bool modulesChanged = std::any_of(
+        events_.begin(), events_.end(),
+        [](const MonitorEvent& event) { return event.kind == MonitorEventKind::Module; });
+    if (settings_.profile != nullptr && (modulesChanged || !profileJudged_)) {
+        items = checkProfile(*settings_.profile, moduleRegistry());
+        profileJudged_ = true;
+    } else {
+        items = profileItems_;
     }
-    int seen = coverage_.seenRequiredCount() - static_cast<int>(newlySeen_.size());
-    for (const int index : newlySeen_) {
-        const CoverageItem& item = coverage_.items()[static_cast<std::size_t>(index)];
-        print("{\"t\":" + std::to_string(item.firstSeenSeconds) + ",\"event\":\"seen\",\"item\":" +
-              jsonString(coverageItemName(item)) + ",\"seen\":" + std::to_string(++seen) +
-              ",\"required\":" + std::to_string(coverage_.requiredCount()) + "}");
+    for (const ProgressItem& entry :
+         checkProgress(coverage_, profileItems_, items, newlySeen_, seconds)) {
+        print(settings_.json ? "{\"t\":" + std::to_string(entry.seconds) +
+                                   ",\"event\":\"seen\",\"item\":" + jsonString(entry.name) +
+                                   ",\"seen\":" + std::to_string(entry.met) +
+                                   ",\"required\":" + std::to_string(entry.required) + "}"
+                             : progressLine(entry.met, entry.required, entry.name));
     }
+    profileItems_ = std::move(items);
 }
 
 void MonitorSession::feed(const std::uint8_t* bytes, std::size_t count, double seconds) {
@@ -61,7 +69,7 @@ void MonitorSession::feed(const std::uint8_t* bytes, std::size_t count, double s
             // read still counts; module announcements change nothing on the window but add items.
             if (changed != 0 || !events_.empty()) {
                 coverage_.observe(reportState(), moduleRegistry(), seconds, newlySeen_);
-                printCoverageProgress();
+                printCoverageProgress(seconds);
             }
             continue;
         }

@@ -11,6 +11,7 @@
 #include "monitor/events/event_tracker.h"
 #include "monitor/events/link_event.h"
 #include "monitor/profile/panel_profile.h"
+#include "monitor/profile/profile_check.h"
 #include "monitor/program/link_health.h"
 #include "monitor/program/status_line.h"
 
@@ -55,7 +56,7 @@ class MonitorSession {
 
   private:
     void print(const std::string& line);
-    void printCoverageProgress();
+    void printCoverageProgress(double seconds);
 
     MonitorSessionSettings settings_;
     std::FILE* out_;
@@ -63,6 +64,9 @@ class MonitorSession {
     CoverageTracker coverage_;
     std::vector<MonitorEvent> events_;
     std::vector<int> newlySeen_;
+    // The profile's items as of the last module announcement, for the progress counter.
+    std::vector<ProfileItem> profileItems_;
+    bool profileJudged_ = false;
     LinkHealth health_;
     std::vector<LinkEvent> linkEvents_;
     StatusLine* status_ = nullptr;

@@ -10,6 +10,7 @@
 #endif
 
 #include "monitor/coverage/report_junit.h"
+#include "monitor/production/host_name.h"
 #include "monitor/production/unit_serial.h"
 #include "monitor/program/check_verdict.h"
 #include "zr8_version.h"
@@ -60,6 +61,7 @@ void addProductionRecord(SessionReport& report, const MonitorSession& session,
     record.station = options.production.station;
     record.toolVersion = ZR8_VERSION;
     record.endedAt = localIsoTime(std::time(nullptr));
+    record.hostName = hostName();
     if (session.profile() != nullptr) {
         report.profile.run = true;
         report.profile.name = session.profile()->name;

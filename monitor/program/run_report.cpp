@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "monitor/coverage/profile_verdict.h"
 #include "monitor/coverage/session_report.h"
 #include "monitor/program/check_verdict.h"
 #include "monitor/program/production_run.h"
@@ -36,12 +37,9 @@ int RunRecord::finish(const MonitorSession& session, const MonitorOptions& optio
                 missing += (missing.empty() ? "" : ",") + jsonString(item);
             }
             // With a profile its module items count as well, as in the text verdict.
-            int seen = coverage.seenRequiredCount();
-            int required = coverage.requiredCount();
-            for (const ProfileItem& item : sessionProfileItems(session)) {
-                required += item.required() ? 1 : 0;
-                seen += item.required() && item.passed() ? 1 : 0;
-            }
+            const CheckCount count = checkCount(coverage, sessionProfileItems(session));
+            const int seen = count.met;
+            const int required = count.required;
             std::printf(
                 "{\"event\":\"coverage\",\"result\":\"%s\",\"problems\":[%s],\"seen\":%d,"
                 "\"required\":%d,\"seconds\":%.3f,\"missing\":[%s]}\n",

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -364,6 +365,55 @@ TEST_F(PanelSimulatorTest, PlaysOverASerialDevice) {
     simulator.signal(SIGTERM);
     EXPECT_EQ(simulator.waitExit(), 0);
     ::close(master);
+}
+
+// The monitor's coverage check sends no frame: a tool that holds the port open gets the scenario
+// after a moment all the same, and its closing is a hangup. Probes, however many, start nothing.
+TEST_F(PanelSimulatorTest, APortHeldOpenWithoutAFrameStartsTheScenarioAndProbesDoNot) {
+    {
+        std::ofstream file(dir + "/short.scn");
+        file << "0 70 98 84\n";
+    }
+    std::unique_ptr<Simulator> simulator;
+    startWith(simulator, {"--scenario", dir + "/short.scn"});
+    if (HasFatalFailure()) {
+        return;
+    }
+    const std::string played = "play " + dir + "/short.scn";
+    // Scans for well over the hold time, each open long enough for the simulator to see it.
+    for (int probe = 0; probe < 40; ++probe) {
+        const int fd = ::open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(fd, 0);
+        ::usleep(30000);
+        ::close(fd);
+        ::usleep(10000);
+    }
+    int port = openLikeTheTool(link);
+    ASSERT_GE(port, 0);
+    ASSERT_TRUE(writeAll(port, kHobbsOff));
+    ASSERT_TRUE(simulator->readUntil(played)) << stderrText();
+    const std::vector<std::string>& lines = simulator->lines;
+    const auto frame = std::find(lines.begin(), lines.end(),
+                                 "frame 78 09 61 00 37 02 00 00 00 00 2D HobbsMeter on=0");
+    EXPECT_TRUE(frame != lines.end() && frame < std::find(lines.begin(), lines.end(), played))
+        << "the probes started the scenario before the tool's frame";
+    ::close(port);
+    ASSERT_TRUE(simulator->readUntil("hangup"));
+
+    // Held open, no frame: the scenario comes; closing after it is a hangup.
+    const std::size_t before = simulator->lines.size();
+    port = openLikeTheTool(link);
+    ASSERT_GE(port, 0);
+    const Bytes received =
+        readPort(port, kWaitMs, [](const Bytes& bytes) { return bytes.size() >= 3; });
+    EXPECT_EQ(received, (Bytes{0x70, 0x98, 0x84}));
+    ::close(port);
+    EXPECT_TRUE(simulator->readUntil("hangup")) << stderrText();
+    const std::vector<std::string> session(simulator->lines.begin() + before,
+                                           simulator->lines.end());
+    EXPECT_EQ(session, (std::vector<std::string>{played, "end " + dir + "/short.scn", "hangup"}));
+    simulator->signal(SIGTERM);
+    EXPECT_EQ(simulator->waitExit(), 0);
 }
 
 // The tool may open, send and close again before the simulator looks: still a hangup.

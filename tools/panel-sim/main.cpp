@@ -39,6 +39,11 @@ constexpr std::int64_t kIdleFinishMs = 100;
 // the time, so it is looked at again only this often.
 constexpr int kRecheckMs = 20;
 constexpr int kMaxRecordsPerTurn = 256;
+// A tool that holds the pty open this long without a frame (the monitor's coverage check sends
+// none) gets the demo as if it had sent one. The connection window's scan opens and closes a
+// port within milliseconds, and the desktop program sends its frames right after opening, so
+// neither starts the demo this way.
+constexpr std::int64_t kHeldOpenStartMs = 1000;
 
 int signalPipe[2] = {-1, -1};
 
@@ -111,6 +116,8 @@ class Simulator {
             }
             log("linked %s -> %s", options_.linkPath.c_str(), endpoint_.path().c_str());
         }
+        // openPty() leaves the slave side hung up until a tool opens it.
+        peerAbsent_ = endpoint_.isPty();
         printLine((endpoint_.isPty() ? "pty " : "device ") + endpoint_.path());
         log("%s %s ready; scenario %s with %zu records", endpoint_.isPty() ? "pty" : "device",
             endpoint_.path().c_str(), scenario_.name.c_str(), scenario_.records.size());
@@ -146,11 +153,21 @@ class Simulator {
         player_.start(now);
     }
 
+    // The pty is held open by a tool that has sent no frame, and the demo waits for one.
+    bool waitingOnHeldPort() const {
+        return options_.startMode == StartMode::OnFirstFrame && !sessionStarted_ &&
+               endpoint_.isPty() && !peerAbsent_;
+    }
+
     void turn() {
         std::int64_t now = nowMs();
         if (options_.startMode == StartMode::AfterDelay && !sessionStarted_ &&
             now >= startMs_ + options_.startAfterMs) {
             startPlaying(now, "start delay over");
+        }
+        if (waitingOnHeldPort() && now >= heldSinceMs_ + kHeldOpenStartMs) {
+            startPlaying(now, "the port held open without a frame");
+            startedByHold_ = true;
         }
         dispatch(now);
         if (reader_.pending() > 0 && now - lastInputMs_ >= kIdleFinishMs) {
@@ -194,6 +211,9 @@ class Simulator {
         }
         if (options_.startMode == StartMode::AfterDelay && !sessionStarted_) {
             wake = std::min(wake, startMs_ + options_.startAfterMs);
+        }
+        if (waitingOnHeldPort()) {
+            wake = std::min(wake, heldSinceMs_ + kHeldOpenStartMs);
         }
         if (reader_.pending() > 0) {
             wake = std::min(wake, lastInputMs_ + kIdleFinishMs);
@@ -261,12 +281,13 @@ class Simulator {
             if (hungUp || (revents & (POLLERR | POLLNVAL)) != 0) {
                 deviceGone("the device went away");
             }
-        } else if (hungUp && (!peerAbsent_ || framesThisSession_ > 0)) {
+        } else if (hungUp && (!peerAbsent_ || sessionHeld())) {
             // The second case: the tool came, sent and went between two looks at the pty.
             peerAbsent_ = true;
             peerClosed(now);
         } else if (!hungUp && peerAbsent_) {
             peerAbsent_ = false;
+            heldSinceMs_ = now;
             log("the tool opened %s", endpoint_.path().c_str());
         }
         if ((revents & POLLOUT) != 0 || (!outgoing_.empty() && peerAbsent_)) {
@@ -316,13 +337,14 @@ class Simulator {
         std::vector<FrameLine> lines;
         reader_.finish(lines);
         report(lines, now);
-        if (framesThisSession_ == 0) {
-            log("nobody has %s open (no frame came yet, so no hangup)", endpoint_.path().c_str());
+        if (!sessionHeld()) {
+            log("nobody has %s open (no session yet, so no hangup)", endpoint_.path().c_str());
             return;
         }
         log("the tool closed %s", endpoint_.path().c_str());
         printLine("hangup");
         framesThisSession_ = 0;
+        startedByHold_ = false;
         if (options_.exitOnHangup) {
             exitStatus_ = 0;
             return;
@@ -335,6 +357,10 @@ class Simulator {
             sessionStarted_ = false;
         }
     }
+
+    // The tool has had a session: it sent a frame, or held the port long enough to start the
+    // demo. Closing the port after that is a hangup; a scan's probe is not.
+    bool sessionHeld() const { return framesThisSession_ > 0 || startedByHold_; }
 
     void deviceGone(const char* why) {
         if (exitStatus_ >= 0) {
@@ -360,6 +386,8 @@ class Simulator {
     bool sessionStarted_ = false;
     bool endPending_ = false;
     bool peerAbsent_ = false;
+    std::int64_t heldSinceMs_ = 0;
+    bool startedByHold_ = false;
     int framesThisSession_ = 0;
     int exitStatus_ = -1;
 };

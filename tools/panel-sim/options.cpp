@@ -73,16 +73,18 @@ What to play:
                          because the tool purges the port when it opens it)
   --start-after-ms N     play N ms after start
                          (default: play once the first good frame came from the tool, which
-                         sends three frames right after opening its port)
+                         sends three frames right after opening its port, or once a program
+                         has held the pty open for 1 s without a frame, as zr8-monitor
+                         --coverage does; a scan's brief open starts nothing)
   --speed F              scale time: 2 plays twice as fast, 0.5 half as fast (0.01..1000)
   --loop                 play the scenario again and again until stopped
 
 Stopping:
-  --exit-on-hangup       exit (status 0) when the tool closes the port after it sent a frame;
-                         a brief open and close before the first frame (the tool's port scan)
-                         does not count. Without it, the simulator waits for the tool to open
-                         the port again and, unless told to start otherwise, plays again from
-                         the top after the tool's first frame.
+  --exit-on-hangup       exit (status 0) when the tool closes the port after it sent a frame
+                         (or held the port until the scenario started); a brief open and
+                         close before that (the tool's port scan) does not count. Without
+                         it, the simulator waits for the tool to open the port again and,
+                         unless told to start otherwise, plays again from the top.
                          With --device only the device going away is seen: then the
                          simulator exits with status 0 with this option, else with 1.
   SIGINT, SIGTERM, SIGHUP  exit with status 0 (the link is removed)

@@ -69,6 +69,16 @@ bool Endpoint::openPty(std::string& error) {
         ::close(fd);
         return false;
     }
+    // A slave side that was never opened gives the master no hangup, so a tool holding the port
+    // open could not be told from nobody. One open and close here makes the master report
+    // POLLHUP from the start until a tool opens the slave.
+    const int slaveFd = ::open(slave, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slaveFd < 0) {
+        error = systemError(path_);
+        ::close(fd);
+        return false;
+    }
+    ::close(slaveFd);
     fd_ = fd;
     isPty_ = true;
     return true;

@@ -3,8 +3,8 @@
 //
 // The simulator never opens the pty's slave side itself: the tool's exclusive open must work,
 // and on Linux the master sees POLLHUP while no process holds the slave open (from the first
-// close of the slave on; before the slave was ever opened there is no POLLHUP), which is how the
-// simulator sees the tool come and go.
+// close of the slave on; before the slave was ever opened there is no POLLHUP, so openPty()
+// opens and closes it once), which is how the simulator sees the tool come and go.
 #pragma once
 
 #include <string>

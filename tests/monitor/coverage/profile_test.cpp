@@ -206,4 +206,81 @@ TEST_F(ProfileRulesTest, AValueSeenBeforeTheAnnouncementCountsAndTheVerdictNames
     EXPECT_EQ(profileResultLines(tracker, items, profile.name, 4.0), passed);
 }
 
+// The progress counter, run as the monitor runs it (its items judged again after each byte), and
+// the verdict count the same items: values seen before their module announced itself, a module
+// that announces itself outdated and later at its version, an optional module that comes, and an
+// unexpected one that is never met.
+TEST_F(ProfileRulesTest, TheProgressCounterCountsWhatTheVerdictCounts) {
+    const Bytes switches[] = {panel(18, 0x7F, 0), panel(18, 0, 0)};
+    const Bytes modules[] = {announceVersion(18, 2), announceVersion(18, 3), announceVersion(99, 2),
+                             announceVersion(50, 1)};
+    const struct {
+        const char* profile;  // "" for none
+        int modulesSent;      // how many of modules[] the panel sends
+        bool passes;
+    } cases[] = {
+        {"", 2, true},
+        {"", 4, false},
+        {"name Bench\nmodule 18 min-version 3\n", 2, true},
+        {"name Bench\nmodule 18 min-version 3\noptional 99\n", 4, false},
+    };
+    for (const auto& c : cases) {
+        resetProtocolState();
+        tracker = CoverageTracker();
+        const bool withProfile = *c.profile != '\0';
+        const PanelProfile profile = withProfile ? parsed(c.profile) : PanelProfile();
+        if (withProfile) {
+            applyProfile(tracker, profile);
+        }
+        std::vector<Bytes> stream(std::begin(switches), std::end(switches));
+        stream.insert(stream.end(), modules, modules + c.modulesSent);
+        std::vector<ProfileItem> items;
+        std::vector<ProgressItem> progress;
+        for (const Bytes& part : stream) {
+            for (std::uint8_t byte : part) {
+                seconds += 0.001;
+                if (decodeByte(window, byte) != 1) {
+                    continue;
+                }
+                tracker.observe(reportState(), moduleRegistry(), seconds, newlySeen);
+                const std::vector<ProfileItem> now =
+                    withProfile ? checkProfile(profile, moduleRegistry()) : items;
+                const std::vector<ProgressItem> lines =
+                    checkProgress(tracker, items, now, newlySeen, seconds);
+                items = now;
+                if (!lines.empty()) {
+                    const CheckCount count = checkCount(tracker, items);
+                    EXPECT_EQ(lines.back().met, count.met) << c.profile;
+                    EXPECT_EQ(lines.back().required, count.required) << c.profile;
+                }
+                progress.insert(progress.end(), lines.begin(), lines.end());
+            }
+        }
+        const CheckCount count = checkCount(tracker, items);
+        ASSERT_FALSE(progress.empty()) << c.profile;
+        // Counted up by one per line, never twice for one item.
+        for (std::size_t i = 0; i < progress.size(); ++i) {
+            EXPECT_EQ(progress[i].met, static_cast<int>(i) + 1) << c.profile << progress[i].name;
+        }
+        EXPECT_EQ(progress.back().met, count.met) << c.profile;
+        const std::vector<std::string> verdict =
+            withProfile ? profileResultLines(tracker, items, profile.name, 1.0)
+                        : coverageResultLines(tracker, 1.0);
+        const std::string total = std::to_string(count.required) + " items";
+        EXPECT_EQ(verdict[0].rfind(c.passes ? "PASS: all " + total : "FAIL: ", 0), 0u)
+            << c.profile << verdict[0];
+        EXPECT_NE(verdict[0].find(total), std::string::npos) << c.profile << verdict[0];
+        if (c.passes) {
+            EXPECT_EQ(progress.back().required, count.required) << c.profile;
+        }
+        EXPECT_EQ(count.required - count.met, static_cast<int>(verdict.size()) - 1) << c.profile;
+        const auto named = [&](const std::string& name) {
+            return std::any_of(progress.begin(), progress.end(),
+                               [&](const ProgressItem& entry) { return entry.name == name; });
+        };
+        EXPECT_EQ(named("module 18 ORVAN ZR8 Swift Modul 1, version 3 or later"), withProfile);
+        EXPECT_FALSE(named("module 50 Unknown I2C Device, not in the profile"));
+    }
+}
+
 }  // namespace

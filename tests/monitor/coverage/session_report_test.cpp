@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "monitor/coverage/report_junit.h"
 #include "monitor/coverage/session_report.h"
 #include "tests/monitor/coverage/mini_json.h"
+#include "text/text_escape.h"
 
 namespace {
 
@@ -76,8 +78,12 @@ TEST(SessionReport, JsonParsesAndCarriesThePanelsTextUnchanged) {
 
     const JsonValue& coverage = root["coverage"];
     EXPECT_TRUE(coverage["run"].boolean);
-    EXPECT_EQ(coverage["required"].number, 2);
-    EXPECT_EQ(coverage["seen"].number, 1);
+    EXPECT_EQ(root["formatVersion"].number, 2);
+    // Counts are named as counts; "required" and "seen" are each item's booleans.
+    EXPECT_EQ(coverage["requiredCount"].number, 2);
+    EXPECT_EQ(coverage["seenCount"].number, 1);
+    EXPECT_EQ(coverage.object.count("required"), 0u);
+    EXPECT_EQ(coverage.object.count("seen"), 0u);
     ASSERT_EQ(coverage["items"].array.size(), 3u);
     const JsonValue& lit = coverage["items"][1];
     EXPECT_EQ(lit["groupBox"].text, "LND-Gear - Panel");
@@ -104,7 +110,7 @@ TEST(SessionReport, HtmlEscapesThePanelsTextAndMarksWhatWasNotSeen) {
          at = html.find(kHostileHtml, at + 1)) {
         ++escaped;
     }
-    EXPECT_EQ(escaped, 3u) << "mainboard, module name and output step";
+    EXPECT_EQ(escaped, 4u) << "mainboard, module name, output step and its reason";
     EXPECT_NE(html.find("<span class=\"value missing\">lit</span>"), std::string::npos);
     EXPECT_NE(html.find(">off</span>"), std::string::npos);
     EXPECT_EQ(html.find("value missing\">off"), std::string::npos);
@@ -146,8 +152,94 @@ TEST(SessionReport, ModulesAndCoverageComeFromTheRegistryAndTheTracker) {
     EXPECT_EQ(required, tracker.requiredCount());
     JsonValue root;
     ASSERT_TRUE(JsonReader(sessionReportJson(report)).read(root));
-    EXPECT_EQ(root["coverage"]["seen"].number,
+    EXPECT_EQ(root["coverage"]["seenCount"].number,
               1);  // the horn; slot 0 belongs to no announced module
+}
+
+// Under the banner, before any table: the run's problems, then the modules, the values and the
+// output steps that failed; with nothing received the modules and values are not listed.
+TEST(SessionReport, HtmlReasonsComeUnderTheBannerMostBasicFirst) {
+    SessionReport report = sampleReport();
+    report.profile.run = true;
+    report.profile.name = "Bench <B>";
+    ProfileItem outdated;
+    outdated.type = 98;
+    outdated.minVersion = 6;
+    outdated.version = 5;
+    outdated.outcome = ProfileOutcome::Outdated;
+    report.profile.items = {outdated};
+    report.record.unit = "ZR8-7";
+    report.record.attempt = 2;
+    const std::string module =
+        "module 98 ORVAN ZR8 PowerQuadrant Modul, version 6 or later: announced version 5";
+    const std::string value = "LND-Gear - Panel / WARN HORN: lit: not seen";
+    const std::string step = "output test: hobbs meter runs: not answered";
+    const struct {
+        const char* problem;  // kind, "" for none
+        std::vector<std::string> reasons;
+    } cases[] = {
+        {"", {"4 items not met:", module, value, step}},
+        {"not identified",
+         {"the mainboard did not identify itself", "4 items not met:", module, value, step}},
+        {"nothing received",
+         {"nothing received", "No item could be met", "2 items not met:", step}},
+    };
+    for (const auto& c : cases) {
+        report.problems.clear();
+        if (*c.problem != '\0') {
+            report.problems.push_back({c.problem, std::string(c.problem) == "not identified"
+                                                      ? "the mainboard did not identify itself"
+                                                      : "nothing received from COM5 in 2.0 s"});
+        }
+        const std::string html = sessionReportHtml(report);
+        std::size_t at = html.find("<p class=\"banner fail\">");
+        ASSERT_NE(at, std::string::npos);
+        for (const std::string& reason : c.reasons) {
+            const std::size_t next = html.find(htmlText(reason), at);
+            ASSERT_NE(next, std::string::npos) << c.problem << ": " << reason;
+            at = next;
+        }
+        const std::size_t unit = html.find("<b>Unit</b> ZR8-7 (attempt 2, retest)", at);
+        const std::size_t profile = html.find("<b>Profile</b> Bench &lt;B&gt;", unit);
+        EXPECT_NE(unit, std::string::npos) << c.problem;
+        EXPECT_LT(profile, html.find("<table")) << c.problem;
+        if (std::string(c.problem) == "nothing received") {
+            EXPECT_EQ(html.find("<li>" + htmlText(value)), std::string::npos);
+        }
+    }
+}
+
+// The suite's timestamp is the start without its offset (the JUnit schemas' form), left out when
+// the start is not a time; the host is escaped as typed text and never empty.
+TEST(SessionReport, JunitSuiteNamesTheStartAndTheHost) {
+    const struct {
+        const char* startedAt;
+        const char* host;
+        const char* attributes;  // as they end the <testsuite> start tag
+    } cases[] = {
+        {"2024-05-02T14:03:12+02:00", "bench-2",
+         " timestamp=\"2024-05-02T14:03:12\" hostname=\"bench-2\">"},
+        {"2023-12-31T19:00:00-05:00", "",
+         " timestamp=\"2023-12-31T19:00:00\" hostname=\"localhost\">"},
+        {"-", "a<b>&\"c\" \xc3\xa9\x80",
+         " hostname=\"a&lt;b&gt;&amp;&quot;c&quot; \xc3\xa9\xef\xbf\xbd\">"},
+        {"2024-05-02 14:03:12", "x", " hostname=\"x\">"},
+    };
+    for (const auto& c : cases) {
+        SessionReport report = sampleReport();
+        report.startedAt = c.startedAt;
+        report.record.hostName = c.host;
+        const std::string xml = sessionReportJunit(report);
+        const std::size_t start = xml.find("<testsuite ");
+        ASSERT_NE(start, std::string::npos);
+        const std::string tag = xml.substr(start, xml.find('>', start) + 1 - start);
+        const std::string ending = c.attributes;
+        ASSERT_GE(tag.size(), ending.size());
+        EXPECT_EQ(tag.substr(tag.size() - ending.size()), ending) << c.startedAt;
+        EXPECT_EQ(tag.find("timestamp") != std::string::npos,
+                  ending.find("timestamp") != std::string::npos)
+            << tag;
+    }
 }
 
 #if !defined(_WIN32)

@@ -317,6 +317,25 @@ class MonitorTest(unittest.TestCase):
         self.assertNotIn("\r", piped.stdout)
         self.assertNotIn("link up", piped.stdout)
 
+    def test_a_plain_simulator_and_the_coverage_check_meet_and_count_alike(self):
+        """Started as a newcomer would: no start option, and a check that sends no frame. A second
+        run on the same simulator gets the demo again; with the demo's profile the progress
+        counter ends on the verdict's count, module items included."""
+        env = self.start(wait_for_frame=True)
+        profile = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                               "docs", "profiles", "demo.profile")
+        for args, total, verdict in [
+                ([], 103, "PASS: all 103 items seen in "),
+                (["--profile", profile], 112, "PASS: all 112 items met in ")]:
+            result = monitor(["COM5", "--coverage", "--timeout", "60"] + args, env)
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+            lines = result.stdout.splitlines()
+            self.assertTrue(lines[-1].startswith(verdict), lines[-1])
+            counters = [line for line in lines if line.startswith("[")]
+            self.assertEqual(counters[-1][:len("[%d/%d]" % (total, total))],
+                             "[%d/%d]" % (total, total), counters[-1])
+            self.assertEqual(len(counters), total, "one line per item met")
+
     def test_coverage_fails_with_the_missing_positions_named(self):
         # Single panel 1 announces itself and moves only its first switch up and back down.
         scenario = "0 70 92 82\n20 12 80 80 80\n20 12 80 81 80\n20 12 80 80 80\n"

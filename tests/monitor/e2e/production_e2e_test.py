@@ -6,18 +6,28 @@ Usage: production_e2e_test.py MONITOR SIMULATOR DECODE DEMO_PROFILE [unittest ar
 """
 import json
 import os
+import socket
+import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import monitor_e2e_test as base  # noqa: E402  (the simulator and the monitor's runner)
+import report_page  # noqa: E402
 
 DEMO_PROFILE = None
 
 
+JUNIT_SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "junit.xsd")
+
+
 def junit(path):
-    """The JUnit file read by a strict XML parser: its test cases and properties."""
+    """The JUnit file checked against the schema build servers read (xmllint, from
+    libxml2-utils), then read by a strict XML parser: its test cases and properties."""
+    checked = subprocess.run(["xmllint", "--noout", "--schema", JUNIT_SCHEMA, path],
+                             capture_output=True, text=True)
+    assert checked.returncode == 0, checked.stderr
     root = ElementTree.parse(path).getroot()
     suites = root.findall("testsuite")
     assert root.tag == "testsuites" and len(suites) == 1, root.tag
@@ -28,6 +38,36 @@ def junit(path):
     failed = [c for c in cases if c.find("failure") is not None]
     assert int(suite.get("failures")) == len(failed)
     return cases, failed, properties
+
+
+def read_summary(test, page_path):
+    """The top of the HTML report in reading order: the banner's verdict, the reasons' lines,
+    the unit and the profile. Checks that they come in that order, before any table or
+    section heading."""
+    with open(page_path, encoding="utf-8") as f:
+        page = report_page.blocks(f.read())
+    kinds = []
+    for tag, css, text, div in page:
+        if "banner" in css.split():
+            kinds.append(("banner", text))
+        elif div == "reasons":
+            kinds.append(("reason", text))
+        elif css == "subject":
+            kinds.append(("subject", text))
+        elif tag in ("table", "h2", "h3"):
+            kinds.append(("table", text))
+    order = [kind for kind, _ in kinds]
+    test.assertEqual(order[0], "banner", order)
+    first_table = order.index("table")
+    top = order[:first_table]
+    test.assertEqual(top, sorted(top, key=["banner", "reason", "subject"].index), top)
+    test.assertEqual(top.count("subject"), 2, top)
+    test.assertIn("reason", top)
+    subjects = [text for kind, text in kinds[:first_table] if kind == "subject"]
+    test.assertTrue(subjects[0].startswith("Unit ") and subjects[1].startswith("Profile "),
+                    subjects)
+    return (kinds[0][1], [text for kind, text in kinds if kind == "reason"],
+            subjects[0][len("Unit "):], subjects[1][len("Profile "):])
 
 
 class ProductionTest(unittest.TestCase):
@@ -73,6 +113,11 @@ class ProductionTest(unittest.TestCase):
                          ("ZR8-0042", "A. Berg", "Bench 2"))
         self.assertEqual((report["attempt"], report["retest"], report["passed"]), (1, False, True))
         self.assertEqual(report["toolVersion"], version)
+        verdict, reasons, unit, profile = read_summary(
+            self, os.path.join(out, name[:-5] + ".html"))
+        self.assertEqual((verdict, reasons), ("PASS", ["Passed: all 112 items met."]))
+        self.assertEqual((unit, profile), ("ZR8-0042 (attempt 1, first attempt)",
+                                           "Panel simulator demo"))
         self.assertEqual(report["connection"], "COMM - COM5")
         self.assertLessEqual(report["startedAt"], report["endedAt"])
         self.assertEqual(report["profile"]["name"], "Panel simulator demo")
@@ -80,6 +125,9 @@ class ProductionTest(unittest.TestCase):
         self.assertTrue(all(i["outcome"] == "pass" for i in report["coverage"]["items"]))
         cases, failed, properties = junit(first_junit)
         self.assertEqual((len(cases), failed), (112, []))
+        suite = ElementTree.parse(first_junit).getroot().find("testsuite")
+        self.assertEqual(suite.get("timestamp"), report["startedAt"][:19])
+        self.assertEqual(suite.get("hostname"), socket.gethostname())
         self.assertEqual((properties["unit"], properties["attempt"], properties["retest"]),
                          ("ZR8-0042", "1", "false"))
 
@@ -181,6 +229,18 @@ class ProductionTest(unittest.TestCase):
         self.assertEqual(os.listdir(self.folder).count("U<1>&\"'"), 0)
         [name] = self.reports(out)
         self.assertRegex(name, r"^___U_1____-\d{8}-\d{6}\.json$")
+        # The page names every failing item under its banner, modules first, then the values.
+        page_path = os.path.join(out, name[:-5] + ".html")
+        verdict, reasons, unit, profile_name = read_summary(self, page_path)
+        self.assertEqual(verdict, "FAIL")
+        self.assertEqual(reasons[0], "%d items not met:" % len(failed))
+        expected = [(c.get("name") + ": " + c.find("failure").get("message"))
+                    if c.get("classname") == "modules"
+                    else "%s: %s: not seen" % (c.get("classname"), c.get("name")) for c in failed]
+        self.assertEqual(reasons[1:], expected)
+        self.assertEqual(unit, serial + " (attempt 1, first attempt)")
+        self.assertEqual(profile_name, '<Bench & "B"> \u00e9\'')
+        report_page.screenshot(page_path, os.path.join(self.folder, "page.png"))
         with open(os.path.join(out, name)) as f:
             self.assertEqual(json.load(f)["unit"], serial)
 

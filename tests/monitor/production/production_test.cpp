@@ -138,6 +138,21 @@ TEST_F(ReportFolderTest, AttemptsCountTheUnitsOwnReportsOnly) {
     EXPECT_EQ(attempt("ZR8-3"), 1);
 }
 
+// The folder keeps the reports of older tool versions: each format counts as an attempt.
+TEST_F(ReportFolderTest, ReportsOfEveryFormatCount) {
+    file("U-20240502-140312.json",
+         "{\"startedAt\":\"x\",\"passed\":false,\"unit\":\"U\",\"attempt\":1,\"coverage\":{\"run\":"
+         "true,"
+         "\"required\":103,\"seen\":101,\"items\":[{\"slot\":0,\"required\":true,\"seen\":true}]}}"
+         "\n");
+    EXPECT_EQ(attempt("U"), 2);
+    file("U-20240502-140313.json",
+         "{\"formatVersion\":2,\"startedAt\":\"x\",\"unit\":\"U\",\"attempt\":2,\"coverage\":{"
+         "\"run\":true,\"requiredCount\":103,\"seenCount\":103,\"items\":[{\"slot\":0,"
+         "\"required\":true,\"seen\":true}]}}\n");
+    EXPECT_EQ(attempt("U"), 3);
+}
+
 TEST_F(ReportFolderTest, ADamagedReportNeverLowersTheNumber) {
     file("U-20240502-140312.json", report("U", "1"));
     file("U-20240502-140313.json", report("U", "2"));
