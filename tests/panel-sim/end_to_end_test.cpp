@@ -416,6 +416,30 @@ TEST_F(PanelSimulatorTest, APortHeldOpenWithoutAFrameStartsTheScenarioAndProbesD
     EXPECT_EQ(simulator->waitExit(), 0);
 }
 
+// Behind a virtual machine's serial port the pty is held from the guest's boot: with
+// --start-on-frame only the tool's frame starts the scenario, however long the hold.
+TEST_F(PanelSimulatorTest, StartOnFrameIgnoresAPortHeldOpen) {
+    {
+        std::ofstream file(dir + "/short.scn");
+        file << "0 70 98 84\n";
+    }
+    std::unique_ptr<Simulator> simulator;
+    startWith(simulator, {"--scenario", dir + "/short.scn", "--start-on-frame"});
+    if (HasFatalFailure()) {
+        return;
+    }
+    const int port = openLikeTheTool(link);
+    ASSERT_GE(port, 0);
+    // Twice the hold that starts the scenario without the option.
+    EXPECT_EQ(readPort(port, 2000, [](const Bytes& bytes) { return !bytes.empty(); }), Bytes{});
+    ASSERT_TRUE(writeAll(port, kHobbsOff));
+    EXPECT_EQ(readPort(port, kWaitMs, [](const Bytes& bytes) { return bytes.size() >= 3; }),
+              (Bytes{0x70, 0x98, 0x84}));
+    ::close(port);
+    simulator->signal(SIGTERM);
+    EXPECT_EQ(simulator->waitExit(), 0);
+}
+
 // The tool may open, send and close again before the simulator looks: still a hangup.
 TEST_F(PanelSimulatorTest, AToolThatComesAndGoesAtOnceIsSeenGoing) {
     std::unique_ptr<Simulator> simulator;

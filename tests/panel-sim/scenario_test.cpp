@@ -198,6 +198,8 @@ TEST(OptionsTest, EveryOptionTakesItsValue) {
     EXPECT_EQ(options.linkPath, "/tmp/com5");
     EXPECT_EQ(options.startMode, panelsim::StartMode::Now);
     EXPECT_EQ(options.baud, 38400);
+    ASSERT_TRUE(panelsim::parseOptions({"--start-on-frame"}, options, error));
+    EXPECT_EQ(options.startMode, panelsim::StartMode::OnFrameOnly);
     ASSERT_TRUE(panelsim::parseOptions({}, options, error));
     EXPECT_EQ(options.startMode, panelsim::StartMode::OnFirstFrame);
 }
@@ -210,6 +212,7 @@ TEST(OptionsTest, BadCommandLinesAreRefused) {
         {"--baud", "9600"},
         {"--link", "a", "--device", "b"},
         {"--start-now", "--start-after-ms", "5"},
+        {"--start-on-frame", "--start-now"},
         {"--start-after-ms", "soon"},
         {"--speed", "0"},
         {"--speed", "fast"},

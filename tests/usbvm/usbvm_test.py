@@ -148,8 +148,10 @@ class TwoAdapters(BootCase):
 
     @classmethod
     def start_simulators(cls, folder):
+        # QEMU holds each simulator's pty from boot on: only the tool's first frame may start
+        # the demo, never the hold.
         return [rig.Adapter("a0", 1, rig.Simulator(SIMULATOR, os.path.join(folder, "panel0"),
-                                                   [])),
+                                                   ["--start-on-frame"])),
                 rig.Adapter("a1", 2, rig.Simulator(SIMULATOR, os.path.join(folder, "panel1"),
                                                    ["--loop", "--start-now"]))]
 
@@ -321,7 +323,8 @@ class Uart(BootCase):
     @classmethod
     def start_uart(cls, folder):
         return rig.Uart(SIMULATOR, os.path.join(folder, "uart"), ["--loop", "--start-now"],
-                        [["--loop", "--start-now"], ["--loop"], ["--loop", "--start-now"]])
+                        [["--loop", "--start-now"], ["--loop", "--start-on-frame"],
+                         ["--loop", "--start-now"]])
 
     @classmethod
     def before_boot(cls):
@@ -409,11 +412,11 @@ class Desktop(BootCase):
     @classmethod
     def start_simulators(cls, folder):
         return [rig.Adapter("a0", 1, rig.Simulator(SIMULATOR, os.path.join(folder, "panel0"),
-                                                   ["--loop"]))]
+                                                   ["--loop", "--start-on-frame"]))]
 
     @classmethod
     def start_uart(cls, folder):
-        return rig.Uart(SIMULATOR, os.path.join(folder, "uart"), ["--loop"])
+        return rig.Uart(SIMULATOR, os.path.join(folder, "uart"), ["--loop", "--start-on-frame"])
 
     def test_the_program_runs_the_panel_over_the_uart_sending_nothing_unasked(self):
         rc, _, lines = self.section("desktop-uart")

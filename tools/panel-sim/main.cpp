@@ -153,6 +153,11 @@ class Simulator {
         player_.start(now);
     }
 
+    bool startsOnFrame() const {
+        return options_.startMode == StartMode::OnFirstFrame ||
+               options_.startMode == StartMode::OnFrameOnly;
+    }
+
     // The pty is held open by a tool that has sent no frame, and the demo waits for one.
     bool waitingOnHeldPort() const {
         return options_.startMode == StartMode::OnFirstFrame && !sessionStarted_ &&
@@ -327,7 +332,7 @@ class Simulator {
                 continue;
             }
             framesThisSession_ += 1;
-            if (options_.startMode == StartMode::OnFirstFrame && !sessionStarted_) {
+            if (startsOnFrame() && !sessionStarted_) {
                 startPlaying(now, "first frame from the tool");
             }
         }
@@ -349,7 +354,7 @@ class Simulator {
             exitStatus_ = 0;
             return;
         }
-        if (options_.startMode == StartMode::OnFirstFrame) {
+        if (startsOnFrame()) {
             log("waiting for the tool's next first frame");
             player_.stop();
             outgoing_.clear();

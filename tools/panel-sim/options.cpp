@@ -71,6 +71,9 @@ What to play:
                          to standard output and exit
   --start-now            play at once (bytes sent before the tool opens its port are lost,
                          because the tool purges the port when it opens it)
+  --start-on-frame       play only once the first good frame came, however long the pty is
+                         held open first (a virtual machine's serial port holds it from
+                         its boot)
   --start-after-ms N     play N ms after start
                          (default: play once the first good frame came from the tool, which
                          sends three frames right after opening its port, or once a program
@@ -122,19 +125,13 @@ line or scenario file.
 bool parseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
     options = Options{};
     static const std::vector<OptionSpec> specs = {
-        {"--help", false, 'h'},
-        {"--version", false, 0},
-        {"--link", true, 0},
-        {"--device", true, 0},
-        {"--baud", true, 0},
-        {"--scenario", true, 0},
-        {"--start-now", false, 0},
-        {"--start-after-ms", true, 0},
-        {"--speed", true, 0},
-        {"--loop", false, 0},
-        {"--exit-on-hangup", false, 0},
-        {"--verbose", false, 0},
-        {"--print-scenario", false, 0},
+        {"--help", false, 'h'},        {"--version", false, 0},
+        {"--link", true, 0},           {"--device", true, 0},
+        {"--baud", true, 0},           {"--scenario", true, 0},
+        {"--start-now", false, 0},     {"--start-on-frame", false, 0},
+        {"--start-after-ms", true, 0}, {"--speed", true, 0},
+        {"--loop", false, 0},          {"--exit-on-hangup", false, 0},
+        {"--verbose", false, 0},       {"--print-scenario", false, 0},
     };
     CommandLine line;
     if (!parseCommandLine(args, specs, line, error)) {
@@ -152,7 +149,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
         const std::string& value = option.value;
         auto startOnce = [&]() {
             if (startGiven) {
-                error = "give only one of --start-now and --start-after-ms";
+                error = "give only one of --start-now, --start-on-frame and --start-after-ms";
                 return false;
             }
             startGiven = true;
@@ -195,6 +192,11 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
                 return false;
             }
             options.startMode = StartMode::Now;
+        } else if (name == "--start-on-frame") {
+            if (!startOnce()) {
+                return false;
+            }
+            options.startMode = StartMode::OnFrameOnly;
         } else if (name == "--start-after-ms") {
             if (!startOnce()) {
                 return false;

@@ -8,7 +8,8 @@
 namespace panelsim {
 
 enum class StartMode {
-    OnFirstFrame,  // play once the first good frame came from the tool (default)
+    OnFirstFrame,  // play once the first good frame came, or the pty was held open (default)
+    OnFrameOnly,   // --start-on-frame: only the first good frame starts the play
     Now,           // --start-now
     AfterDelay,    // --start-after-ms N
 };
