@@ -14,6 +14,9 @@ packages=(
     fonts-liberation
     clang libclang-rt-14-dev valgrind
     dpkg-dev desktop-file-utils
+    # The .deb's checks: Debian's policy checker, the metainfo validator, hardening-check
+    # (devscripts), help2man writing the man pages from --help, man -l reading them.
+    lintian appstream devscripts help2man man-db
     qemu-system-x86 busybox-static cpio xz-utils
 )
 

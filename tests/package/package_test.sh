@@ -36,12 +36,22 @@ trap cleanup EXIT
 
 log "contents of $(basename "$deb")"
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents"
-for path in /usr/bin/zr8-test-tool /usr/bin/zr8-monitor /usr/bin/zr8-decode /usr/bin/zr8-panel-sim \
-    /usr/lib/udev/rules.d/60-zr8-ftdi.rules /usr/share/applications/zr8-test-tool.desktop \
+programs='zr8-test-tool zr8-monitor zr8-decode zr8-panel-sim'
+appstream_id=invalid.orvan.zr8_test_tool
+for path in /usr/lib/udev/rules.d/60-zr8-ftdi.rules /usr/share/applications/$appstream_id.desktop \
+    /usr/share/metainfo/$appstream_id.metainfo.xml \
     /usr/share/icons/hicolor/48x48/apps/zr8-test-tool.png /usr/share/doc/zr8-test-tool/monitor.md \
-    /usr/share/doc/zr8-test-tool/61-zr8-ftdi-plugdev.rules; do
+    /usr/share/doc/zr8-test-tool/61-zr8-ftdi-plugdev.rules /usr/share/doc/zr8-test-tool/copyright \
+    /usr/share/doc/zr8-test-tool/changelog.gz \
+    $(for p in $programs; do echo "/usr/bin/$p /usr/share/man/man1/$p.1.gz"; done); do
     grep -qx "$path" "$work/contents" || die "$path is not in the package"
 done
+
+log "lintian --pedantic (every tag fails the test unless the package overrides it with a reason)"
+lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$deb" >"$work/lintian.txt" 2>&1
+lintian_status=$?
+cat "$work/lintian.txt"
+[ $lintian_status -eq 0 ] || die "lintian found: $(grep -c '^[EWIP]:' "$work/lintian.txt") tags (exit status $lintian_status)"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || die "package version $(dpkg-deb -f "$deb" Version), not $version"
 dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || die "no dependencies worked out: $(dpkg-deb -f "$deb" Depends)"
 
@@ -54,6 +64,31 @@ installed=$(dpkg -L zr8-test-tool | sort)
 [ "$(zr8-decode --version)" = "zr8-decode $version" ] || die "zr8-decode --version"
 zr8-panel-sim --help | grep -q '^Usage: zr8-panel-sim' || die "zr8-panel-sim --help"
 [ "$(command -v zr8-test-tool)" = /usr/bin/zr8-test-tool ] || die "zr8-test-tool is not on the PATH"
+# Answered without a display: the man page is made from it at build time.
+[ "$(env -u DISPLAY -u WAYLAND_DISPLAY zr8-test-tool --version)" = "zr8-test-tool $version" ] ||
+    die "zr8-test-tool --version without a display"
+
+log "the man pages"
+for p in $programs; do
+    MANWIDTH=80 man -P cat -l "/usr/share/man/man1/$p.1.gz" >"$work/$p.man" 2>"$work/$p.man-errors" ||
+        die "man -l $p.1.gz: $(head -3 "$work/$p.man-errors")"
+    [ -s "$work/$p.man-errors" ] && die "man -l $p.1.gz complains: $(head -3 "$work/$p.man-errors")"
+    grep -q "^ *$p - " "$work/$p.man" || die "the man page of $p does not name it: $(head -5 "$work/$p.man")"
+    # The page is the program's own help: its usage line is the page's synopsis.
+    usage=$("$p" --help | sed -n 's/^Usage: //p' | head -1)
+    [ -n "$usage" ] || die "$p --help has no Usage line"
+    grep -qF "$usage" "$work/$p.man" || die "the man page of $p is not its --help: no \"$usage\""
+done
+
+log "hardening of the installed programs"
+for p in $programs; do
+    hardening-check "/usr/bin/$p" >"$work/hardening.txt" 2>&1 || die "hardening-check $p: $(cat "$work/hardening.txt")"
+done
+cat "$work/hardening.txt"
+
+log "the software centre's entry"
+appstreamcli validate --no-net --pedantic "/usr/share/metainfo/$appstream_id.metainfo.xml" ||
+    die "appstreamcli validate"
 
 log "the installed desktop program on an X server, driven by clicks, against the installed simulator"
 if strings /usr/bin/zr8-test-tool | grep ZR8_AUTOPILOT >/dev/null; then
@@ -65,7 +100,7 @@ python3 "$(dirname "$0")/installed_desktop.py" --tool /usr/bin/zr8-test-tool \
 cat "$work/desktop.log"
 
 log "the menu entry and the udev rule"
-desktop-file-validate /usr/share/applications/zr8-test-tool.desktop || die "desktop-file-validate"
+desktop-file-validate "/usr/share/applications/$appstream_id.desktop" || die "desktop-file-validate"
 if command -v udevadm >/dev/null && udevadm verify --help >/dev/null 2>&1; then
     udevadm verify /usr/lib/udev/rules.d/60-zr8-ftdi.rules || die "udevadm verify"
     udevadm verify /usr/share/doc/zr8-test-tool/61-zr8-ftdi-plugdev.rules || die "udevadm verify (opt-in rule)"
