@@ -16,6 +16,13 @@ foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
         OUTPUT_STRIP_TRAILING_WHITESPACE
         COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
+# Newer dpkg-buildflags add the stack clash protection under hardening=+all (the stackclash
+# feature) and hardening-check looks for it; Debian 12's lacks it. Their branch protection
+# (-fcf-protection) is left out: Debian 12's C start files carry no CET mark, so no program
+# linked here gets the mark whatever its own flags are.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64" AND NOT zr8_deb_CXXFLAGS MATCHES "-fstack-clash-protection")
+    string(APPEND zr8_deb_CXXFLAGS " -fstack-clash-protection")
+endif()
 message(STATUS "Debian build flags: ${zr8_deb_CPPFLAGS} ${zr8_deb_CXXFLAGS} | ${zr8_deb_LDFLAGS}")
 string(APPEND CMAKE_CXX_FLAGS " ${zr8_deb_CPPFLAGS} ${zr8_deb_CXXFLAGS}")
 string(APPEND CMAKE_EXE_LINKER_FLAGS " ${zr8_deb_LDFLAGS}")

@@ -54,6 +54,8 @@ install(FILES ${zr8_deb_dir}/copyright ${zr8_deb_dir}/changelog.gz DESTINATION $
 
 # The man pages, written by help2man from each program's --help and --version, so that the page
 # and the help never tell different things. The NAME line is the one thing help cannot give.
+# help2man runs the program through a shell: the build folder must have no space in its path.
+set(zr8_help_for_man ${PROJECT_SOURCE_DIR}/packaging/linux/help_for_man.py)
 find_program(ZR8_HELP2MAN help2man REQUIRED)
 set(zr8_man_pages)
 foreach(entry
@@ -69,9 +71,10 @@ foreach(entry
         COMMAND ${CMAKE_COMMAND} -E make_directory ${zr8_deb_dir}/man
         COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${zr8_epoch} TERM=dumb
                 ${ZR8_HELP2MAN} --no-info --section=1 --name=${whatis}
-                --source=ORVAN "--manual=ZR8 Test Tool" --output=${page} $<TARGET_FILE:${program}>
+                --source=ORVAN "--manual=ZR8 Test Tool" --output=${page}
+                "${Python3_EXECUTABLE} ${zr8_help_for_man} $<TARGET_FILE:${program}>"
         COMMAND ${ZR8_GZIP} -9nf ${page}
-        DEPENDS ${program}
+        DEPENDS ${program} ${zr8_help_for_man}
         COMMENT "Man page of ${program} from its --help"
         VERBATIM)
     list(APPEND zr8_man_pages ${page}.gz)

@@ -30,6 +30,20 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The forms of a program's usage in its --help (file $2): the Usage line and the lines under it
+# that start with the program's name ($1), with runs of spaces made one.
+usage_forms() {
+    awk -v name="$1" '
+        /^Usage: / { sub(/^Usage: +/, ""); in_usage = 1; print; next }
+        in_usage && $1 == name { sub(/^ +/, ""); print; next }
+        { in_usage = 0 }' "$2" | tr -s ' '
+}
+# The lines of a formatted man page's SYNOPSIS section, trimmed, with runs of spaces made one.
+synopsis() {
+    awk '/^SYNOPSIS/ { on = 1; next } /^[A-Z]/ { on = 0 } on && NF { sub(/^ +/, ""); print }' "$1" |
+        tr -s ' '
+}
+
 [ -n "$version" ] || die "no project version in CMakeLists.txt"
 [ -f "$deb" ] || die "no $deb (scripts/package.sh makes it)"
 [ -f "$zip" ] || die "no $zip (scripts/package.sh makes it)"
@@ -74,17 +88,24 @@ for p in $programs; do
         die "man -l $p.1.gz: $(head -3 "$work/$p.man-errors")"
     [ -s "$work/$p.man-errors" ] && die "man -l $p.1.gz complains: $(head -3 "$work/$p.man-errors")"
     grep -q "^ *$p - " "$work/$p.man" || die "the man page of $p does not name it: $(head -5 "$work/$p.man")"
-    # The page is the program's own help: its usage line is the page's synopsis.
-    usage=$("$p" --help | sed -n 's/^Usage: //p' | head -1)
-    [ -n "$usage" ] || die "$p --help has no Usage line"
-    grep -qF "$usage" "$work/$p.man" || die "the man page of $p is not its --help: no \"$usage\""
+    # The page is the program's own help: each form of its usage is a line of the synopsis.
+    usage_forms "$p" <("$p" --help) >"$work/$p.usage"
+    [ -s "$work/$p.usage" ] || die "$p --help has no Usage line"
+    synopsis "$work/$p.man" >"$work/$p.synopsis"
+    while read -r form; do
+        grep -qxF "$form" "$work/$p.synopsis" ||
+            die "the synopsis of $p's man page has no line \"$form\": $(cat "$work/$p.synopsis")"
+    done <"$work/$p.usage"
 done
 
 log "hardening of the installed programs"
+# Not the branch protection: Debian 12's C start files have no CET mark, so no program linked on
+# it has one (cmake/debian_buildflags.cmake).
 for p in $programs; do
-    hardening-check "/usr/bin/$p" >"$work/hardening.txt" 2>&1 || die "hardening-check $p: $(cat "$work/hardening.txt")"
+    hardening-check --nocfprotection "/usr/bin/$p" >"$work/hardening.txt" 2>&1 ||
+        die "hardening-check $p: $(cat "$work/hardening.txt")"
+    cat "$work/hardening.txt"
 done
-cat "$work/hardening.txt"
 
 log "the software centre's entry"
 appstreamcli validate --no-net --pedantic "/usr/share/metainfo/$appstream_id.metainfo.xml" ||
