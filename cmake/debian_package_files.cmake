@@ -2,14 +2,17 @@
 # for each program, the AppStream entry of the desktop program and the lintian overrides.
 # Included by cmake/packaging.cmake on Linux.
 
+include(cmake/package_options.cmake)
 set(ZR8_PACKAGE_MAINTAINER "ORVAN ZR8 tool developers <zr8-test-tool@orvan.invalid>"
     CACHE STRING "The Debian package's maintainer, as \"Name <address>\"")
-if(NOT ZR8_PACKAGE_MAINTAINER MATCHES "^[^<>@]*[^ <>@] <[^ <>@]+@[^ <>@]+>$")
+zr8_is_package_person("${ZR8_PACKAGE_MAINTAINER}" zr8_ok)
+if(NOT zr8_ok)
     message(FATAL_ERROR "ZR8_PACKAGE_MAINTAINER must be \"Name <address>\", not \"${ZR8_PACKAGE_MAINTAINER}\"")
 endif()
 set(ZR8_PACKAGE_HOMEPAGE "" CACHE STRING
     "The project's web address for the package's Homepage field and the software centre (none when empty)")
-if(ZR8_PACKAGE_HOMEPAGE AND NOT ZR8_PACKAGE_HOMEPAGE MATCHES "^https?://[^ ]+$")
+zr8_is_package_homepage("${ZR8_PACKAGE_HOMEPAGE}" zr8_ok)
+if(NOT zr8_ok)
     message(FATAL_ERROR "ZR8_PACKAGE_HOMEPAGE must be an http or https address, not \"${ZR8_PACKAGE_HOMEPAGE}\"")
 endif()
 string(REGEX REPLACE "/$" "" zr8_homepage "${ZR8_PACKAGE_HOMEPAGE}")
