@@ -1,5 +1,5 @@
 # The files Debian asks of a package beside the programs: the copyright and changelog, a man page
-# for each program, the AppStream entry of the desktop program and the lintian overrides.
+# for each program and the AppStream entry of the desktop program.
 # Included by cmake/packaging.cmake on Linux.
 
 include(cmake/package_options.cmake)
@@ -17,7 +17,10 @@ if(NOT zr8_ok)
 endif()
 string(REGEX REPLACE "/$" "" zr8_homepage "${ZR8_PACKAGE_HOMEPAGE}")
 
-# The AppStream id, also the desktop file's name: the reverse of the maintainer's domain.
+# The AppStream id, also the desktop file's name: the reverse of the domain of the developers'
+# address. appstreamcli notes (an info, not a warning) that it knows no top-level domain
+# "invalid"; the id is not made from ZR8_PACKAGE_MAINTAINER because software centres know an
+# application by its id, which must stay the same from one release to the next.
 set(ZR8_APPSTREAM_ID invalid.orvan.zr8_test_tool)
 
 # The release date: the last commit's, so that the same sources make the same package; the
