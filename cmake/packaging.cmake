@@ -1,5 +1,6 @@
 # Install rules and the packages made from them with CPack (scripts/package.sh):
-#   Linux:   a .deb with the four programs, the udev rule, the menu entry, the icon, the docs;
+#   Linux:   a .deb with the four programs and their man pages, the udev rule, the menu entry,
+#            the software centre's entry, the icon, the docs, copyright and changelog;
 #   Windows: a zip with the three programs, a README for Windows users and the licence.
 # The version is the project's.
 set(CPACK_PACKAGE_NAME zr8-test-tool)
