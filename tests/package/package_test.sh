@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# The release packages as a user gets them: the .deb installed on this machine with apt-get,
+# The release packages as a user gets them: the .deb held to Debian's rules (lintian --pedantic,
+# its man pages made from --help, hardening-check, appstreamcli validate), installed on this
+# machine with apt-get,
 # its programs run from the PATH (the desktop program on an X server, clicked through against
 # the panel simulator),
 # its udev rule and menu entry validated, then removed without a trace; the Windows zip's
