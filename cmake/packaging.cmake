@@ -1,5 +1,6 @@
 # Install rules and the packages made from them with CPack (scripts/package.sh):
-#   Linux:   a .deb with the four programs, the udev rule, the menu entry, the icon, the docs;
+#   Linux:   a .deb with the four programs and their man pages, the udev rule, the menu entry,
+#            the software centre's entry, the icon, the docs, copyright and changelog;
 #   Windows: a zip with the three programs, a README for Windows users and the licence.
 # The version is the project's.
 set(CPACK_PACKAGE_NAME zr8-test-tool)
@@ -11,16 +12,17 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE.txt)
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND TARGET zr8-test-tool AND TARGET zr8-monitor)
     include(GNUInstallDirs)
+    find_package(Python3 COMPONENTS Interpreter REQUIRED)
+    include(cmake/debian_package_files.cmake)
     install(TARGETS zr8-test-tool zr8-monitor zr8-decode zr8-panel-sim
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     # Where udev reads the rules that packages bring; /etc/udev/rules.d is the administrator's.
     install(FILES ${PROJECT_SOURCE_DIR}/link/posix/60-zr8-ftdi.rules
         DESTINATION lib/udev/rules.d)
-    install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/zr8-test-tool.desktop
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/${ZR8_APPSTREAM_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
     # The icon group's 32-bit images, one per size, in the hicolor theme.
-    find_package(Python3 COMPONENTS Interpreter REQUIRED)
     set(zr8_icon_sizes 16 24 32 48 64 72 128 256)
     set(zr8_icon_dir ${CMAKE_BINARY_DIR}/icons)
     set(zr8_icon_files)
@@ -39,8 +41,9 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND TARGET zr8-test-tool AND TARGET zr8-mo
         VERBATIM)
     add_custom_target(zr8_icons ALL DEPENDS ${zr8_icon_files})
 
+    # The licence is in the copyright file, as Debian has it.
     install(FILES ${PROJECT_SOURCE_DIR}/docs/monitor.md ${PROJECT_SOURCE_DIR}/docs/capture-format.md
-                  ${PROJECT_SOURCE_DIR}/link/posix/PORTS.md ${PROJECT_SOURCE_DIR}/LICENSE.txt
+                  ${PROJECT_SOURCE_DIR}/link/posix/PORTS.md
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zr8-test-tool)
     # The group rule is an opt-in: beside the documentation, for the administrator to copy.
     install(FILES ${PROJECT_SOURCE_DIR}/link/posix/61-zr8-ftdi-plugdev.rules
@@ -50,15 +53,26 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND TARGET zr8-test-tool AND TARGET zr8-mo
     set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
     set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
-    set(CPACK_DEBIAN_PACKAGE_MAINTAINER "ORVAN ZR8 tool developers <zr8-test-tool@orvan.invalid>")
-    # The long description; CPack puts the summary in front as the short one.
+    set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ZR8_PACKAGE_MAINTAINER}")
+    if(ZR8_PACKAGE_HOMEPAGE)
+        set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ZR8_PACKAGE_HOMEPAGE}")
+    endif()
+    # The long description; CPack puts the summary in front as the short one. Debian wants
+    # every line within 80 characters.
     string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
-        "Finds the panel's mainboard on a COM port or an FTDI USB adapter, shows live every\n"
-        "switch, selector, trim wheel and lever the panel modules report, lists the modules\n"
-        "with their versions and drives the outputs. With zr8-monitor for terminals and\n"
-        "end-of-line checks, zr8-decode for recorded streams and zr8-panel-sim, a virtual\n"
-        "mainboard on a pty.")
-    set(CPACK_STRIP_FILES ON)
+        "Finds the panel's mainboard on a COM port or an FTDI USB adapter, shows\n"
+        "live every switch, selector, trim wheel and lever the panel modules\n"
+        "report, lists the modules with their versions and drives the outputs.\n"
+        "With zr8-monitor for terminals and end-of-line checks, zr8-decode for\n"
+        "recorded streams and zr8-panel-sim, a virtual mainboard on a pty.")
+    # Stripped as Debian strips: also the compiler's .comment notes, which nothing reads.
+    find_program(ZR8_STRIP NAMES ${CMAKE_STRIP} strip REQUIRED)
+    install(CODE "
+        foreach(program zr8-test-tool zr8-monitor zr8-decode zr8-panel-sim)
+            execute_process(COMMAND \"${ZR8_STRIP}\" --remove-section=.comment --remove-section=.note
+                    --strip-unneeded \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\"
+                COMMAND_ERROR_IS_FATAL ANY)
+        endforeach()")
     # The libraries the programs link, as Debian's packages provide them.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     include(CPack)

@@ -8,7 +8,7 @@ mkdir -p build/packages
 rm -f build/packages/zr8-test-tool_*.deb build/packages/zr8-test-tool-*-windows-x64.zip
 
 cmake --preset linux >/dev/null
-cmake --build --preset linux --target zr8-test-tool zr8-monitor zr8-decode zr8-panel-sim zr8_icons
+cmake --build --preset linux --target zr8-test-tool zr8-monitor zr8-decode zr8-panel-sim zr8_icons zr8_debian_files
 (cd build/linux && cpack -G DEB)
 
 cmake --preset windows >/dev/null

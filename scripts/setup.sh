@@ -16,6 +16,9 @@ packages=(
     dpkg-dev desktop-file-utils
     # xmllint: the monitor's JUnit files are checked against the JUnit schema in the tests.
     libxml2-utils
+    # The .deb's checks: Debian's policy checker, the metainfo validator, hardening-check
+    # (devscripts), help2man writing the man pages from --help, man -l reading them.
+    lintian appstream devscripts help2man man-db
     qemu-system-x86 busybox-static cpio xz-utils
 )
 

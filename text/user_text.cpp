@@ -55,7 +55,9 @@ char32_t nextCharacter(const std::string& text, std::size_t& at) {
 }
 
 std::string escapedControl(char32_t character) {
-    char text[8];
+    // Room for any char32_t, not only the control characters that come here, so that the
+    // compiler can see the text is never cut short.
+    char text[12];
     std::snprintf(text, sizeof text, "\\u%04x", static_cast<unsigned>(character));
     return text;
 }

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# The release packages as a user gets them: the .deb installed on this machine with apt-get,
+# The release packages as a user gets them: the .deb held to Debian's rules (lintian --pedantic,
+# its man pages made from --help, hardening-check, appstreamcli validate), installed on this
+# machine with apt-get,
 # its programs run from the PATH (the desktop program on an X server, clicked through against
 # the panel simulator),
 # its udev rule and menu entry validated, then removed without a trace; the Windows zip's
@@ -30,18 +32,42 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The forms of a program's usage in its --help (file $2): the Usage line and the lines under it
+# that start with the program's name ($1), with runs of spaces made one.
+usage_forms() {
+    awk -v name="$1" '
+        /^Usage: / { sub(/^Usage: +/, ""); in_usage = 1; print; next }
+        in_usage && $1 == name { sub(/^ +/, ""); print; next }
+        { in_usage = 0 }' "$2" | tr -s ' '
+}
+# The lines of a formatted man page's SYNOPSIS section, trimmed, with runs of spaces made one.
+synopsis() {
+    awk '/^SYNOPSIS/ { on = 1; next } /^[A-Z]/ { on = 0 } on && NF { sub(/^ +/, ""); print }' "$1" |
+        tr -s ' '
+}
+
 [ -n "$version" ] || die "no project version in CMakeLists.txt"
 [ -f "$deb" ] || die "no $deb (scripts/package.sh makes it)"
 [ -f "$zip" ] || die "no $zip (scripts/package.sh makes it)"
 
 log "contents of $(basename "$deb")"
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents"
-for path in /usr/bin/zr8-test-tool /usr/bin/zr8-monitor /usr/bin/zr8-decode /usr/bin/zr8-panel-sim \
-    /usr/lib/udev/rules.d/60-zr8-ftdi.rules /usr/share/applications/zr8-test-tool.desktop \
+programs='zr8-test-tool zr8-monitor zr8-decode zr8-panel-sim'
+appstream_id=invalid.orvan.zr8_test_tool
+for path in /usr/lib/udev/rules.d/60-zr8-ftdi.rules /usr/share/applications/$appstream_id.desktop \
+    /usr/share/metainfo/$appstream_id.metainfo.xml \
     /usr/share/icons/hicolor/48x48/apps/zr8-test-tool.png /usr/share/doc/zr8-test-tool/monitor.md \
-    /usr/share/doc/zr8-test-tool/61-zr8-ftdi-plugdev.rules; do
+    /usr/share/doc/zr8-test-tool/61-zr8-ftdi-plugdev.rules /usr/share/doc/zr8-test-tool/copyright \
+    /usr/share/doc/zr8-test-tool/changelog.gz \
+    $(for p in $programs; do echo "/usr/bin/$p /usr/share/man/man1/$p.1.gz"; done); do
     grep -qx "$path" "$work/contents" || die "$path is not in the package"
 done
+
+log "lintian --pedantic (every tag fails the test unless the package overrides it with a reason)"
+lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$deb" >"$work/lintian.txt" 2>&1
+lintian_status=$?
+cat "$work/lintian.txt"
+[ $lintian_status -eq 0 ] || die "lintian found: $(grep -c '^[EWIP]:' "$work/lintian.txt") tags (exit status $lintian_status)"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || die "package version $(dpkg-deb -f "$deb" Version), not $version"
 dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || die "no dependencies worked out: $(dpkg-deb -f "$deb" Depends)"
 
@@ -54,6 +80,38 @@ installed=$(dpkg -L zr8-test-tool | sort)
 [ "$(zr8-decode --version)" = "zr8-decode $version" ] || die "zr8-decode --version"
 zr8-panel-sim --help | grep -q '^Usage: zr8-panel-sim' || die "zr8-panel-sim --help"
 [ "$(command -v zr8-test-tool)" = /usr/bin/zr8-test-tool ] || die "zr8-test-tool is not on the PATH"
+# Answered without a display: the man page is made from it at build time.
+[ "$(env -u DISPLAY -u WAYLAND_DISPLAY zr8-test-tool --version)" = "zr8-test-tool $version" ] ||
+    die "zr8-test-tool --version without a display"
+
+log "the man pages"
+for p in $programs; do
+    MANWIDTH=80 man -P cat -l "/usr/share/man/man1/$p.1.gz" >"$work/$p.man" 2>"$work/$p.man-errors" ||
+        die "man -l $p.1.gz: $(head -3 "$work/$p.man-errors")"
+    [ -s "$work/$p.man-errors" ] && die "man -l $p.1.gz complains: $(head -3 "$work/$p.man-errors")"
+    grep -q "^ *$p - " "$work/$p.man" || die "the man page of $p does not name it: $(head -5 "$work/$p.man")"
+    # The page is the program's own help: each form of its usage is a line of the synopsis.
+    usage_forms "$p" <("$p" --help) >"$work/$p.usage"
+    [ -s "$work/$p.usage" ] || die "$p --help has no Usage line"
+    synopsis "$work/$p.man" >"$work/$p.synopsis"
+    while read -r form; do
+        grep -qxF "$form" "$work/$p.synopsis" ||
+            die "the synopsis of $p's man page has no line \"$form\": $(cat "$work/$p.synopsis")"
+    done <"$work/$p.usage"
+done
+
+log "hardening of the installed programs"
+# Not the branch protection: Debian 12's C start files have no CET mark, so no program linked on
+# it has one (cmake/debian_buildflags.cmake).
+for p in $programs; do
+    hardening-check --nocfprotection "/usr/bin/$p" >"$work/hardening.txt" 2>&1 ||
+        die "hardening-check $p: $(cat "$work/hardening.txt")"
+    cat "$work/hardening.txt"
+done
+
+log "the software centre's entry"
+appstreamcli validate --no-net --pedantic "/usr/share/metainfo/$appstream_id.metainfo.xml" ||
+    die "appstreamcli validate"
 
 log "the installed desktop program on an X server, driven by clicks, against the installed simulator"
 if strings /usr/bin/zr8-test-tool | grep ZR8_AUTOPILOT >/dev/null; then
@@ -65,7 +123,7 @@ python3 "$(dirname "$0")/installed_desktop.py" --tool /usr/bin/zr8-test-tool \
 cat "$work/desktop.log"
 
 log "the menu entry and the udev rule"
-desktop-file-validate /usr/share/applications/zr8-test-tool.desktop || die "desktop-file-validate"
+desktop-file-validate "/usr/share/applications/$appstream_id.desktop" || die "desktop-file-validate"
 if command -v udevadm >/dev/null && udevadm verify --help >/dev/null 2>&1; then
     udevadm verify /usr/lib/udev/rules.d/60-zr8-ftdi.rules || die "udevadm verify"
     udevadm verify /usr/share/doc/zr8-test-tool/61-zr8-ftdi-plugdev.rules || die "udevadm verify (opt-in rule)"
