@@ -196,7 +196,9 @@ SerialPortService::OpenFailure PosixSerialPortService::explainOpenFailure(int po
     if (portNumber < kFirstComPort || portNumber > kLastComPort) {
         return {};
     }
-    const char* path = PortMap::load().path(portNumber);
+    // The path points into the map, which must outlive every use of it below.
+    const PortMap map = PortMap::load();
+    const char* path = map.path(portNumber);
     OpenFailure failure;
     const int fd = openExclusive(path, &failure.reason);
     if (fd >= 0) {
