@@ -56,6 +56,9 @@ void printUsage() {
         "  --help             print this help and exit\n"
         "  --version          print the version and exit\n"
         "\n"
+        "An option's value may also follow an equals sign (--top=5); -- ends the options, so\n"
+        "that a unit or folder named with a leading - can follow it.\n"
+        "\n"
         "Times are UTC. Exit status: 0 done, 1 a query found a problem (history: no run of the\n"
         "unit) or a report was damaged (import, sync), 2 bad command line or the store cannot\n"
         "be used (not reachable, damaged, or newer than this program).\n",
