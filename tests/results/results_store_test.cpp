@@ -204,3 +204,22 @@ TEST(SqliteStoreFile, WhatIsNotAStoreIsRefusedAndLeftAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StoreUrl, MessagesNeverShowAPassword) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"postgresql://eol:s3cr@t@db.factory:5432/zr8?sslmode=require",
+         "postgresql://eol:***@db.factory:5432/zr8?sslmode=require"},
+        {"postgres://eol:pw@db/zr8", "postgres://eol:***@db/zr8"},
+        {"postgresql://eol@db/zr8", "postgresql://eol@db/zr8"},
+        {"postgresql://db:5432/zr8", "postgresql://db:5432/zr8"},
+        {"postgresql://db/zr8?user=a@b", "postgresql://db/zr8?user=a@b"},
+        {"/srv/results:1@x.db", "/srv/results:1@x.db"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(urlForMessages(c.first), c.second) << c.first;
+    }
+}
+
+}  // namespace
