@@ -348,9 +348,10 @@ int printYield(ResultsStore& store, const Arguments& arguments) {
                               shareCell(ratio(row.finalPass, row.unitsTested), arguments.form),
                               {number(row.retests), {}}});
     }
-    table.totals = {{"by", userJsonString(keyName)},
-                    {"since", arguments.since.empty() ? std::string("null") : userJsonString(arguments.since)},
-                    {"until", arguments.until.empty() ? std::string("null") : userJsonString(arguments.until)}};
+    table.totals = {
+        {"by", userJsonString(keyName)},
+        {"since", arguments.since.empty() ? std::string("null") : userJsonString(arguments.since)},
+        {"until", arguments.until.empty() ? std::string("null") : userJsonString(arguments.until)}};
     std::fputs(render(table, arguments.form).c_str(), stdout);
     return kDone;
 }
