@@ -5,17 +5,19 @@
 
 #include "monitor/coverage/profile_verdict.h"
 #include "monitor/coverage/session_report.h"
+#include "monitor/production/run_id.h"
 #include "monitor/program/check_verdict.h"
 #include "monitor/program/production_run.h"
 #include "protocol/module_registry.h"
 #include "text/text_escape.h"
 
-void RunRecord::begin() {
+bool MonitorRun::begin(std::string& error) {
     startedAt = std::time(nullptr);
+    return newRunId(runId, error);
 }
 
-int RunRecord::finish(const MonitorSession& session, const MonitorOptions& options,
-                      double watchedSeconds) {
+int MonitorRun::finish(const MonitorSession& session, const MonitorOptions& options,
+                       double watchedSeconds) {
     seconds = watchedSeconds;
     passed = true;
     for (const OutputTestStep& step : outputTest) {
@@ -56,9 +58,10 @@ int RunRecord::finish(const MonitorSession& session, const MonitorOptions& optio
     return passed ? 0 : 1;
 }
 
-bool RunRecord::write(const MonitorSession& session, const MonitorOptions& options, RunFiles& files,
-                      std::string& error) const {
+bool MonitorRun::write(const MonitorSession& session, const MonitorOptions& options,
+                       RunFiles& files, std::string* reportJson, std::string& error) const {
     SessionReport report;
+    report.runId = runId;
     report.startedAt = localIsoTime(startedAt);
     report.seconds = seconds;
     report.connection = connection;
@@ -74,5 +77,11 @@ bool RunRecord::write(const MonitorSession& session, const MonitorOptions& optio
     report.problems = problems;
     addProductionRecord(report, session, options);
     report.link = session.linkReport(seconds);
+    if (files.inFolder) {
+        report.record.attempt = files.folder.attempt;
+    }
+    if (reportJson != nullptr) {
+        *reportJson = sessionReportJson(report);
+    }
     return writeProductionFiles(report, files, error);
 }
