@@ -22,7 +22,7 @@ constexpr const char* kStyle =
     ".chart .count{font-weight:bold}"
     "table{border-collapse:collapse}"
     "th,td{border:1px solid #bbb;padding:.25em .6em;text-align:left;vertical-align:top}"
-    "th{background:#eee}"
+    "th{background:#eee}td.time{white-space:nowrap}"
     ".empty{font-size:1.4em;color:#555}";
 
 // Allows nothing from outside: a page that tried to fetch anything would show it in the
@@ -88,7 +88,7 @@ std::string failingUnitsTable(const DashboardData& data) {
                      userMarkupText(unit.failingItems[i]) + "</span>";
         }
         const std::string name = userMarkupText(unit.unit);
-        out += "<tr data-unit=\"" + name + "\"><td>" + name + "</td><td>" +
+        out += "<tr data-unit=\"" + name + "\"><td>" + name + "</td><td class=\"time\">" +
                userMarkupText(unit.time) + "</td><td>" + userMarkupText(unit.station) +
                "</td><td>" + items + "</td></tr>\n";
     }

@@ -11,9 +11,11 @@
 namespace {
 
 constexpr double kWidth = 1100;
-constexpr double kHeight = 330;
-// Room for the axis labels left and right and the slot labels below.
-const PlotArea kPlot{70, 20, 960, 220};
+// Room for the legend above, the axis labels left and right and the slot labels below (turned
+// ones need more).
+const PlotArea kPlot{70, 36, 960, 220};
+constexpr double kHeight = 300;
+constexpr double kTurnedLabelsHeight = 400;
 
 constexpr const char* kFirstPassColour = "#1565c0";
 constexpr const char* kFinalColour = "#2e7d32";
@@ -21,10 +23,10 @@ constexpr const char* kBarColour = "#c62828";
 constexpr const char* kCumulativeColour = "#37474f";
 constexpr const char* kRetestColour = "#ef6c00";
 
-std::string svgOpen(const std::string& id, const std::string& label) {
+std::string svgOpen(const std::string& id, const std::string& label, double height) {
     return "<svg id=\"" + id + "\" class=\"chart\" role=\"img\" aria-label=\"" + label +
            "\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + fixedNumber(kWidth, 0) + " " +
-           fixedNumber(kHeight, 0) + "\">\n<title>" + label + "</title>\n";
+           fixedNumber(height, 0) + "\">\n<title>" + label + "</title>\n";
 }
 
 std::string line(double x1, double y1, double x2, double y2, const std::string& cls) {
@@ -68,10 +70,11 @@ std::string slotLabel(double x, const std::string& name, bool turned) {
     const double y = kPlot.bottom() + 16;
     std::string extra;
     if (turned) {
-        extra = " transform=\"rotate(-30 " + fixedNumber(x, 1) + " " + fixedNumber(y, 1) + ")\"";
+        extra = " transform=\"rotate(-35 " + fixedNumber(x, 1) + " " + fixedNumber(y, 1) + ")\"";
     }
     return "<g class=\"label\"><title>" + userMarkupText(name) + "</title>" +
-           text(x, y, turned ? "end" : "middle", shortMarkupText(name, 24), extra) + "</g>\n";
+           text(x, y, turned ? "end" : "middle", shortMarkupText(name, turned ? 26 : 18), extra) +
+           "</g>\n";
 }
 
 std::string polyline(const std::vector<ChartPoint>& points, const std::string& cls,
@@ -95,9 +98,9 @@ std::string legend(const std::vector<std::pair<const char*, std::string>>& entri
     std::string out = "<g class=\"legend\">\n";
     double x = kPlot.left;
     for (const auto& entry : entries) {
-        out += "<rect x=\"" + fixedNumber(x, 1) + "\" y=\"" + fixedNumber(kHeight - 16, 1) +
-               "\" width=\"14\" height=\"10\" fill=\"" + entry.first + "\"/>\n";
-        out += text(x + 20, kHeight - 7, "start", entry.second);
+        out += "<rect x=\"" + fixedNumber(x, 1) + "\" y=\"4\" width=\"14\" height=\"10\" fill=\"" +
+               entry.first + "\"/>\n";
+        out += text(x + 20, 13, "start", entry.second);
         x += 40 + 8 * static_cast<double>(entry.second.size());
     }
     return out + "</g>\n";
@@ -130,7 +133,7 @@ std::string yieldChart(const std::vector<DashboardDay>& days) {
     const std::vector<ChartPoint> finalPoints = slotPoints(final, 1, kPlot);
     const std::vector<bool> labelled = labelledSlots(days.size(), 14);
 
-    std::string out = svgOpen("yield-chart", "First-pass and final yield per day");
+    std::string out = svgOpen("yield-chart", "First-pass and final yield per day", kHeight);
     out += leftAxis(1, true);
     out += polyline(finalPoints, "final-line", kFinalColour);
     out += polyline(firstPoints, "first-pass-line", kFirstPassColour);
@@ -169,7 +172,7 @@ std::string paretoChart(const std::vector<DashboardFailure>& failures) {
     const std::vector<BarBox> bars = barLayout(counts, top, kPlot, 0.15);
     const std::vector<ChartPoint> points = slotPoints(cumulative, 1, kPlot);
 
-    std::string out = svgOpen("pareto-chart", "Failures by item, most first");
+    std::string out = svgOpen("pareto-chart", "Failures by item, most first", kTurnedLabelsHeight);
     out += leftAxis(top, false);
     out += rightPercentAxis();
     for (std::size_t i = 0; i < failures.size(); ++i) {
@@ -205,7 +208,9 @@ std::string retestsChart(const std::vector<DashboardStationRetests>& stations) {
     const double top = countAxisTop(largest);
     const std::vector<BarBox> bars = barLayout(counts, top, kPlot, 0.2);
 
-    std::string out = svgOpen("retests-chart", "Retests per station");
+    const bool turned = stations.size() > 8;
+    std::string out =
+        svgOpen("retests-chart", "Retests per station", turned ? kTurnedLabelsHeight : kHeight);
     out += leftAxis(top, false);
     for (std::size_t i = 0; i < stations.size(); ++i) {
         const DashboardStationRetests& station = stations[i];
@@ -216,7 +221,7 @@ std::string retestsChart(const std::vector<DashboardStationRetests>& stations) {
                    name + ": " + std::to_string(station.retests) + " retests");
         out += text(bars[i].x + bars[i].width / 2, bars[i].y - 4, "middle",
                     std::to_string(station.retests), " class=\"count\"");
-        out += slotLabel(bars[i].x + bars[i].width / 2, station.station, stations.size() > 8);
+        out += slotLabel(bars[i].x + bars[i].width / 2, station.station, turned);
         out += "</g>\n";
     }
     return out + "</svg>\n";
