@@ -4,14 +4,14 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
-// The command's usage lines for the program's --help.
-extern const char* const kDashboardUsage;
+#include "results/dashboard/dashboard_queries.h"
+#include "results/results_store.h"
 
-// args: what follows the word "dashboard". Exit status: 0 the page is written; 2 a wrong command
-// line, a store that cannot be opened or read, or a file that cannot be written (the message on
-// err). A file of that name is replaced whole once the new page is; a link, folder or device at
-// the name is refused, never written through (as the monitor's report files).
-int runDashboardCommand(const std::string& storeUrl, const std::vector<std::string>& args,
-                        std::FILE* out, std::FILE* err);
+// Reads the period's figures from the store and writes the page to path; shownUrl names the
+// store on the page (as the user gave it, without a password). A file of that name is replaced
+// whole once the new page is; a link, folder or device at the name is refused, never written
+// through (as the monitor's report files). 0 written (a line on out); 2 the store could not be
+// read or the file not written (a line on err).
+int writeDashboard(ResultsStore& store, const std::string& shownUrl, const DashboardQuery& query,
+                   const std::string& path, std::FILE* out, std::FILE* err);

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """zr8-results dashboard over a real SQLite store, opened in headless Chromium: the page shows
-the store's own answers, draws its charts (a screenshot with colour in the chart area, kept in
-the build folder), shows hostile names as text and fetches nothing.
+what zr8-results yield --json and failures --json say of the same store, draws its charts (a
+screenshot with colour in the chart area, kept in the build folder), shows hostile names as
+text and fetches nothing; and the command's own errors.
 
-usage: dashboard_browser_test.py DRIVER OUTDIR [unittest options]"""
+usage: dashboard_browser_test.py ZR8_RESULTS FILL_STORE OUTDIR [unittest options]"""
 
 import html.parser
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -17,7 +19,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from png_pixels import read_png  # noqa: E402
 
-DRIVER = None
+RESULTS = None
+FILL_STORE = None
 OUTDIR = None
 # Chromium on a busy two-core machine takes its time to start; nothing here waits on a clock
 # but the browser's own end.
@@ -91,6 +94,36 @@ class Dom(html.parser.HTMLParser):
         return found[0]
 
 
+def results(store, *args, check=True):
+    return subprocess.run([RESULTS, "--results", store, *args], capture_output=True, text=True,
+                          timeout=120, check=check)
+
+
+def answers(store, *period):
+    """What zr8-results says of the store: yield by day and by station, failures."""
+    def rows(*args):
+        return json.loads(results(store, *args, "--json", *period).stdout)
+    return {"days": rows("yield"), "stations": rows("yield", "--by", "station"),
+            "failures": rows("failures")}
+
+
+def page_dom(path):
+    dom = Dom()
+    with open(path, encoding="utf-8") as f:
+        dom.feed(f.read())
+    return dom
+
+
+def day_rows(dom):
+    return [(g["attrs"]["data-day"], int(g["attrs"]["data-units"]),
+             int(g["attrs"]["data-first-pass-units"]), int(g["attrs"]["data-final-units"]))
+            for g in dom.all(tag="g", cls="day")]
+
+
+def yield_rows(answer):
+    return [(r["key"], r["unitsTested"], r["firstPass"], r["finalPass"]) for r in answer["rows"]]
+
+
 class DashboardInBrowser(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -98,13 +131,10 @@ class DashboardInBrowser(unittest.TestCase):
             shutil.rmtree(OUTDIR)
         os.makedirs(OUTDIR)
         cls.store = os.path.join(OUTDIR, "results.db")
-        subprocess.run([DRIVER, "fill", cls.store], check=True, timeout=120)
-        answers = subprocess.run([DRIVER, "answers", cls.store], check=True, timeout=120,
-                                 capture_output=True)
-        cls.answers = json.loads(answers.stdout)
+        subprocess.run([FILL_STORE, cls.store], check=True, timeout=120)
+        cls.answers = answers(cls.store)
         cls.page = os.path.join(OUTDIR, "dashboard.html")
-        subprocess.run([DRIVER, "dashboard", cls.store, "--out", cls.page], check=True,
-                       timeout=120)
+        results(cls.store, "dashboard", "--out", cls.page)
         cls.screenshot = os.path.join(OUTDIR, "dashboard.png")
         run_browser(cls.page, f"--screenshot={cls.screenshot}")
         dom, cls.console = run_browser(cls.page, "--dump-dom", "--enable-logging=stderr", "--v=0")
@@ -114,8 +144,8 @@ class DashboardInBrowser(unittest.TestCase):
         cls.dom.feed(dom)
 
     def test_figures_equal_the_stores_yield(self):
-        days = self.answers["days"]
-        units = sum(d["units"] for d in days)
+        days = self.answers["days"]["rows"]
+        units = sum(d["unitsTested"] for d in days)
         first = sum(d["firstPass"] for d in days)
         final = sum(d["finalPass"] for d in days)
         self.assertGreater(units, 0)
@@ -130,26 +160,63 @@ class DashboardInBrowser(unittest.TestCase):
         self.assertEqual(int(self.dom.one(id="retests")["attrs"]["data-retests"]),
                          sum(d["retests"] for d in days))
 
+    def test_a_period_shows_that_periods_answers(self):
+        page = os.path.join(OUTDIR, "period.html")
+        for since, until in (("2026-12-02", "2026-12-04"), ("2026-12-04", None),
+                             (None, "2026-12-01")):
+            period = (["--since", since] if since else []) + (["--until", until] if until else [])
+            with self.subTest(period=period):
+                results(self.store, "dashboard", "--out", page, *period)
+                dom = page_dom(page)
+                expected = answers(self.store, *period)
+                self.assertEqual(day_rows(dom), yield_rows(expected["days"]))
+                self.assertGreater(len(day_rows(dom)), 0)
+                self.assertEqual([g["attrs"]["data-count"] for g in dom.all(tag="g", cls="failure")],
+                                 [str(f["count"]) for f in expected["failures"]["rows"]])
+                started = [re.search(r"\d{4}-\d\d-\d\d", row["text"]).group(0)
+                           for row in dom.all(tag="tr") if "data-unit" in row["attrs"]]
+                self.assertGreater(len(started), 0)
+                self.assertEqual(started, sorted(started, reverse=True))
+                self.assertGreaterEqual(min(started), since or "0000")
+                self.assertLessEqual(max(started), until or "9999")
+        results(self.store, "dashboard", "--out", page, "--since", "2027-01-01")
+        self.assertEqual(page_dom(page).one(id="no-runs")["text"], "No runs in this period.")
+
+    def test_command_line_and_store_errors_exit_2_and_write_nothing(self):
+        page = os.path.join(OUTDIR, "refused.html")
+        missing = os.path.join(OUTDIR, "no", "such", "folder", "results.db")
+        for store, args, says in (
+                (self.store, ["dashboard"], "dashboard needs --out"),
+                (self.store, ["yield", "--out", page], "--out applies to dashboard"),
+                (self.store, ["dashboard", "--out", page, "--since", "2026-13-01"], "2026-13-01"),
+                (self.store, ["dashboard", "--out", page, "--since", "2026-12-05",
+                              "--until", "2026-12-01"], "--since is after --until"),
+                (missing, ["dashboard", "--out", page], missing)):
+            with self.subTest(args=args):
+                result = results(store, *args, check=False)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn(says, result.stderr)
+                self.assertFalse(os.path.exists(page))
+
     def test_charts_carry_the_stores_rows(self):
         for chart in ("yield-chart", "pareto-chart", "retests-chart"):
             self.dom.one(tag="svg", id=chart)
-        shown = [(g["attrs"]["data-day"], int(g["attrs"]["data-units"]),
-                  int(g["attrs"]["data-first-pass-units"]), int(g["attrs"]["data-final-units"]))
-                 for g in self.dom.all(tag="g", cls="day")]
-        self.assertEqual(shown, [(d["key"], d["units"], d["firstPass"], d["finalPass"])
-                                 for d in self.answers["days"]])
+        self.assertEqual(day_rows(self.dom), yield_rows(self.answers["days"]))
+        # The shares exactly on the page; zr8-results prints them to four places.
         shown = [(g["attrs"]["data-item"], int(g["attrs"]["data-count"]),
-                  float(g["attrs"]["data-share"]), float(g["attrs"]["data-cumulative"]))
+                  round(float(g["attrs"]["data-share"]), 4),
+                  round(float(g["attrs"]["data-cumulative"]), 4))
                  for g in self.dom.all(tag="g", cls="failure")]
+        failures = self.answers["failures"]["rows"]
         self.assertEqual(shown, [(f["item"], f["count"], f["share"], f["cumulativeShare"])
-                                 for f in self.answers["failures"]])
+                                 for f in failures])
         self.assertTrue(any("<script>" in item for item, *_ in shown))
+        stations = self.answers["stations"]["rows"]
         shown = [(g["attrs"]["data-station"], int(g["attrs"]["data-retests"]))
                  for g in self.dom.all(tag="g", cls="station")]
-        self.assertEqual(shown, [(s["key"], s["retests"]) for s in self.answers["stations"]])
+        self.assertEqual(shown, [(s["key"], s["retests"]) for s in stations])
         # a bar per row, drawn
-        self.assertEqual(len(self.dom.all(tag="rect", cls="bar")),
-                         len(self.answers["failures"]) + len(self.answers["stations"]))
+        self.assertEqual(len(self.dom.all(tag="rect", cls="bar")), len(failures) + len(stations))
 
     def test_hostile_names_are_text_and_nothing_runs_or_loads(self):
         self.assertEqual(self.dom.all(tag="script"), [])
@@ -184,5 +251,5 @@ class DashboardInBrowser(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    DRIVER, OUTDIR = sys.argv[1], sys.argv[2]
-    unittest.main(argv=[sys.argv[0]] + sys.argv[3:])
+    RESULTS, FILL_STORE, OUTDIR = sys.argv[1:4]
+    unittest.main(argv=[sys.argv[0]] + sys.argv[4:])

@@ -1,5 +1,5 @@
-// zr8-results dashboard over real SQLite files: its exit statuses, the page file replaced
-// whole and a link at its name refused, and the last failing runs of a period, newest first.
+// zr8-results dashboard over real SQLite files: the page file replaced whole and a link at its
+// name refused, and the last failing runs of a period, newest first.
 #include "results/dashboard/dashboard_command.h"
 
 #include <gtest/gtest.h>
@@ -28,11 +28,6 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
-bool exists(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
-
 class DashboardCommand : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -52,11 +47,17 @@ class DashboardCommand : public ::testing::Test {
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
 
-    // Runs the command; err_ holds what it said.
-    int run(const std::string& url, const std::vector<std::string>& args) {
+    // Writes the page of the fixture's store; err_ holds what it said.
+    int run(const std::string& path, const DashboardQuery& query = DashboardQuery()) {
+        std::string error;
+        std::unique_ptr<ResultsStore> store = openResultsStore(store_, error);
+        if (!store) {
+            err_ = error;
+            return -1;
+        }
         std::FILE* out = std::tmpfile();
         std::FILE* err = std::tmpfile();
-        const int status = runDashboardCommand(url, args, out, err);
+        const int status = writeDashboard(*store, store_, query, path, out, err);
         std::rewind(err);
         char buffer[4096];
         err_.assign(buffer, std::fread(buffer, 1, sizeof buffer, err));
@@ -70,50 +71,26 @@ class DashboardCommand : public ::testing::Test {
     std::string err_;
 };
 
-TEST_F(DashboardCommand, AWrongCommandLineOrAnUnreachableStoreIsStatusTwoAndWritesNothing) {
-    const std::string page = folder_ + "/page.html";
-    const struct {
-        std::string url;
-        std::vector<std::string> args;
-        std::string says;
-    } cases[] = {
-        {store_, {}, "--out FILE.html is needed"},
-        {store_, {"--out", page, "--since", "2026-13-01"}, "'2026-13-01' is not a date"},
-        {store_, {"--out", page, "--until", "yesterday"}, "'yesterday' is not a date"},
-        {store_,
-         {"--out", page, "--since", "2026-12-05", "--until", "2026-12-01"},
-         "--until 2026-12-01 is before --since 2026-12-05"},
-        {store_, {"--out", page, "extra"}, "unexpected argument 'extra'"},
-        {store_, {"--out", page, "--top", "3"}, "--top"},
-        {store_, {"--out"}, "--out"},
-        {"sqlite:" + folder_ + "/no/such/folder/results.db", {"--out", page}, "results.db"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.says);
-        EXPECT_EQ(run(c.url, c.args), 2);
-        EXPECT_NE(err_.find(c.says), std::string::npos) << err_;
-        EXPECT_FALSE(exists(page));
-    }
-}
-
 TEST_F(DashboardCommand, APageReplacesAFileButALinkAtItsNameIsRefusedNotFollowed) {
     const std::string victim = folder_ + "/victim.txt";
     std::ofstream(victim) << "keep me";
     const std::string link = folder_ + "/link.html";
     ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
-    EXPECT_EQ(run(store_, {"--out", link}), 2);
+    EXPECT_EQ(run(link), 2);
     EXPECT_NE(err_.find("symbolic link"), std::string::npos) << err_;
     EXPECT_EQ(readFile(victim), "keep me");
 
     const std::string page = folder_ + "/page.html";
     std::ofstream(page) << "last week's page";
-    ASSERT_EQ(run(store_, {"--out", page}), 0) << err_;
+    ASSERT_EQ(run(page), 0) << err_;
     const std::string html = readFile(page);
     EXPECT_NE(html.find("id=\"units-tested\" data-units=\"40\""), std::string::npos);
     EXPECT_NE(html.find("id=\"pareto-chart\""), std::string::npos);
 
     // A period without runs still makes a page, which says so.
-    ASSERT_EQ(run(store_, {"--out", page, "--since", "2027-01-01"}), 0) << err_;
+    DashboardQuery later;
+    later.since = "2027-01-01";
+    ASSERT_EQ(run(page, later), 0) << err_;
     EXPECT_NE(readFile(page).find("id=\"no-runs\""), std::string::npos);
 }
 
