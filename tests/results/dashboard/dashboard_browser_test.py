@@ -228,8 +228,8 @@ class DashboardInBrowser(unittest.TestCase):
         self.assertIn("<i>bench & co</i>", rows[0]["text"])
         policy = self.dom.one(tag="meta", http_equiv="Content-Security-Policy")
         self.assertTrue(policy["attrs"]["content"].startswith("default-src 'none'"))
-        self.assertNotIn("Content Security Policy", self.console)
-        self.assertNotIn("Refused to", self.console)
+        # The page has no script: any console message is the browser refusing something.
+        self.assertEqual([line for line in self.console.splitlines() if ":CONSOLE" in line], [])
 
     def test_screenshot_shows_the_charts(self):
         width, height, rows = read_png(self.screenshot)
