@@ -140,7 +140,15 @@ std::string storeForDisplay(const std::string& url) {
         }
         const std::size_t valueStart = at + 9;
         std::size_t valueEnd = shown.find_first_of("& ", valueStart);
-        if (valueEnd == std::string::npos) {
+        if (valueStart < shown.size() && shown[valueStart] == '\'') {
+            // libpq's quoted value: spaces inside, \' and \\ escaped.
+            valueEnd = valueStart + 1;
+            while (valueEnd < shown.size() && shown[valueEnd] != '\'') {
+                valueEnd += shown[valueEnd] == '\\' ? 2 : 1;
+            }
+            ++valueEnd;
+        }
+        if (valueEnd == std::string::npos || valueEnd > shown.size()) {
             valueEnd = shown.size();
         }
         shown.replace(valueStart, valueEnd - valueStart, "***");

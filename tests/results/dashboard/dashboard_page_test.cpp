@@ -170,6 +170,8 @@ TEST(DashboardPage, StoreIsShownWithoutItsPassword) {
         {"postgresql://qa@db/zr8?password=s3cret&sslmode=require",
          "postgresql://qa@db/zr8?password=***&sslmode=require"},
         {"host=db password=s3cret dbname=zr8", "host=db password=*** dbname=zr8"},
+        {"host=db password='s3 \\'cret' dbname=zr8", "host=db password=*** dbname=zr8"},
+        {"password='s3cret", "password=***"},
         {"postgresql:///zr8?host=/run/postgresql", "postgresql:///zr8?host=/run/postgresql"},
     };
     for (const auto& c : cases) {
