@@ -1,14 +1,15 @@
-// zr8-results dashboard over real SQLite files: the page file replaced whole and a link at its
-// name refused, and the last failing runs of a period, newest first.
+// zr8-results dashboard over a real store of each engine (a SQLite file; PostgreSQL when the
+// test fixture names a server): the page file replaced whole and a link at its name refused,
+// and the last failing runs of a period, newest first.
 #include "results/dashboard/dashboard_command.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "results/dashboard/dashboard_queries.h"
 #include "results/results_store.h"
 #include "tests/results/dashboard/dashboard_fixture.h"
+#include "tests/results/store_fixture.h"
 
 namespace {
 
@@ -28,36 +30,40 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
-class DashboardCommand : public ::testing::Test {
+// The fixture's runs in a store of each engine, and a folder of its own for pages.
+class DashboardCommand : public StoreTest {
   protected:
     void SetUp() override {
+        StoreTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
         char pattern[] = "/tmp/zr8-dashboard-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder_ = pattern;
-        store_ = folder_ + "/results.db";
-        std::string error;
-        std::unique_ptr<ResultsStore> store = openResultsStore(store_, error);
-        ASSERT_NE(store, nullptr) << error;
+        std::unique_ptr<ResultsStore> store = open();
+        ASSERT_NE(store, nullptr);
         for (const RunRecord& record : dashboardFixtureRuns()) {
             ASSERT_EQ(store->store(record).outcome, StoreOutcome::Stored);
         }
     }
     void TearDown() override {
-        const std::string command = "rm -rf '" + folder_ + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        if (!folder_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder_, ignored);
+        }
+        StoreTest::TearDown();
     }
 
     // Writes the page of the fixture's store; err_ holds what it said.
     int run(const std::string& path, const DashboardQuery& query = DashboardQuery()) {
-        std::string error;
-        std::unique_ptr<ResultsStore> store = openResultsStore(store_, error);
+        std::unique_ptr<ResultsStore> store = open();
         if (!store) {
-            err_ = error;
             return -1;
         }
         std::FILE* out = std::tmpfile();
         std::FILE* err = std::tmpfile();
-        const int status = writeDashboard(*store, store_, query, path, out, err);
+        const int status = writeDashboard(*store, url(), query, path, out, err);
         std::rewind(err);
         char buffer[4096];
         err_.assign(buffer, std::fread(buffer, 1, sizeof buffer, err));
@@ -67,11 +73,10 @@ class DashboardCommand : public ::testing::Test {
     }
 
     std::string folder_;
-    std::string store_;
     std::string err_;
 };
 
-TEST_F(DashboardCommand, APageReplacesAFileButALinkAtItsNameIsRefusedNotFollowed) {
+TEST_P(DashboardCommand, APageReplacesAFileButALinkAtItsNameIsRefusedNotFollowed) {
     const std::string victim = folder_ + "/victim.txt";
     std::ofstream(victim) << "keep me";
     const std::string link = folder_ + "/link.html";
@@ -94,10 +99,10 @@ TEST_F(DashboardCommand, APageReplacesAFileButALinkAtItsNameIsRefusedNotFollowed
     EXPECT_NE(readFile(page).find("id=\"no-runs\""), std::string::npos);
 }
 
-TEST_F(DashboardCommand, LastFailingRunsAreThePeriodsNewestFirst) {
+TEST_P(DashboardCommand, LastFailingRunsAreThePeriodsNewestFirst) {
     std::string error;
-    std::unique_ptr<ResultsStore> store = openResultsStore(store_, error);
-    ASSERT_NE(store, nullptr) << error;
+    std::unique_ptr<ResultsStore> store = open();
+    ASSERT_NE(store, nullptr);
 
     // What the fixture holds, worked out from its records rather than from the store.
     const struct {
@@ -153,5 +158,8 @@ TEST_F(DashboardCommand, LastFailingRunsAreThePeriodsNewestFirst) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, DashboardCommand, ::testing::ValuesIn(storeEngines()),
+                         engineName);
 
 }  // namespace
