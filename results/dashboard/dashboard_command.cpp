@@ -1,5 +1,7 @@
 #include "results/dashboard/dashboard_command.h"
 
+#include <ctime>
+
 #include "monitor/production/claimed_file.h"
 #include "results/dashboard/dashboard_page.h"
 
@@ -12,6 +14,14 @@ int writeDashboard(ResultsStore& store, const std::string& shownUrl, const Dashb
         return 2;
     }
     data.store = shownUrl;
+    // A page is mailed and printed: it says when its figures were read.
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    char made[32] = "";
+    if (gmtime_r(&now, &utc) != nullptr) {
+        std::strftime(made, sizeof made, "%Y-%m-%d %H:%M UTC", &utc);
+    }
+    data.madeAt = made;
     ReplacedFile file;
     if (!file.claim(path, "dashboard page", error) || !file.write(dashboardPage(data), error) ||
         !file.commit(error)) {

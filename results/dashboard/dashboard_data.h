@@ -33,9 +33,10 @@ struct DashboardFailingUnit {
 };
 
 struct DashboardData {
-    std::string store;  // as the user named it; a password in it is never shown
-    std::string since;  // empty: from the first run
-    std::string until;  // empty: to the last run
+    std::string store;   // as the user named it; a password in it is never shown
+    std::string since;   // empty: from the first run
+    std::string until;   // empty: to the last run
+    std::string madeAt;  // when the page was made, UTC ("2026-12-13 10:40 UTC"); empty: not said
     // The period's totals (not the sums over days: a unit tested on two days counts once).
     int unitsTested = 0;
     int passedFirstAttempt = 0;

@@ -165,7 +165,11 @@ std::string dashboardPage(const DashboardData& data) {
            "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
     out += "<h1>ZR8 results</h1>\n<p class=\"period\">Store <span id=\"store\">" +
            userMarkupText(storeForDisplay(data.store)) + "</span>, period <span id=\"period\">" +
-           periodText(data) + "</span></p>\n";
+           periodText(data) + "</span>" +
+           (data.madeAt.empty()
+                ? ""
+                : ", made <span id=\"made\">" + userMarkupText(data.madeAt) + "</span>") +
+           "</p>\n";
     if (data.unitsTested == 0) {
         out += "<p class=\"empty\" id=\"no-runs\">No runs in this period.</p>\n";
     } else {

@@ -157,6 +157,7 @@ class DashboardInBrowser(unittest.TestCase):
         self.assertEqual(float(figure["data-final"]), final / units)
         self.assertEqual(int(figure["data-units"]), final)
         self.assertEqual(int(self.dom.one(id="units-tested")["attrs"]["data-units"]), units)
+        self.assertRegex(self.dom.one(id="made")["text"], r"^\d{4}-\d\d-\d\d \d\d:\d\d UTC$")
         self.assertEqual(int(self.dom.one(id="retests")["attrs"]["data-retests"]),
                          sum(d["retests"] for d in days))
 

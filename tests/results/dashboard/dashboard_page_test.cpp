@@ -18,6 +18,7 @@ DashboardData sampleData() {
     data.store = "results.db";
     data.since = "2026-12-01";
     data.until = "2026-12-07";
+    data.madeAt = "2026-12-08 06:00 UTC";
     data.unitsTested = 16;
     data.passedFirstAttempt = 15;
     data.passedFinally = 16;
@@ -117,6 +118,9 @@ TEST(DashboardPage, FiguresCarryTheExactShares) {
     EXPECT_NE(page.find("id=\"final-yield\" data-final=\"1\" data-units=\"16\""),
               std::string::npos);
     EXPECT_NE(page.find("93.8\u00a0%"), std::string::npos);
+    EXPECT_NE(page.find("period <span id=\"period\">2026-12-01 to 2026-12-07</span>, made <span "
+                        "id=\"made\">2026-12-08 06:00 UTC</span>"),
+              std::string::npos);
     EXPECT_NE(page.find("Content-Security-Policy\" content=\"default-src 'none'"),
               std::string::npos);
     // nothing a browser would fetch
