@@ -23,7 +23,7 @@ constexpr const char* kStyle =
     "table{border-collapse:collapse}"
     "th,td{border:1px solid #bbb;padding:.25em .6em;text-align:left;vertical-align:top}"
     "th{background:#eee}td.time{white-space:nowrap}"
-    ".empty{font-size:1.4em;color:#555}";
+    ".empty{font-size:1.4em;color:#555}.dim{color:#777}";
 
 // Allows nothing from outside: a page that tried to fetch anything would show it in the
 // browser's console, and the browser test reads the page with this policy in force.
@@ -88,7 +88,9 @@ std::string failingUnitsTable(const DashboardData& data) {
                      userMarkupText(unit.failingItems[i]) + "</span>";
         }
         const std::string name = userMarkupText(unit.unit);
-        out += "<tr data-unit=\"" + name + "\"><td>" + name + "</td><td class=\"time\">" +
+        // A run the operator started without a serial still failed: it is listed, marked.
+        const std::string shown = name.empty() ? "<span class=\"dim\">no unit</span>" : name;
+        out += "<tr data-unit=\"" + name + "\"><td>" + shown + "</td><td class=\"time\">" +
                userMarkupText(unit.time) + "</td><td>" + userMarkupText(unit.station) +
                "</td><td>" + items + "</td></tr>\n";
     }

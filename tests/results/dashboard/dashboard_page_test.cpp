@@ -112,7 +112,11 @@ TEST(DashboardPage, NothingToDrawSaysSoInsteadOfEmptyCharts) {
 }
 
 TEST(DashboardPage, FiguresCarryTheExactShares) {
-    const std::string page = dashboardPage(sampleData());
+    DashboardData data = sampleData();
+    data.lastFailingUnits.push_back({"", "2026-12-01T09:00:00Z", "bench-2", {"Gear horn"}});
+    const std::string page = dashboardPage(data);
+    EXPECT_NE(page.find("<tr data-unit=\"\"><td><span class=\"dim\">no unit</span></td>"),
+              std::string::npos);
     EXPECT_NE(page.find("id=\"first-pass-yield\" data-first-pass=\"0.9375\" data-units=\"15\""),
               std::string::npos);
     EXPECT_NE(page.find("id=\"final-yield\" data-final=\"1\" data-units=\"16\""),
