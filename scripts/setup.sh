@@ -22,6 +22,8 @@ packages=(
     # (devscripts), help2man writing the man pages from --help, man -l reading them.
     lintian appstream devscripts help2man man-db
     qemu-system-x86 busybox-static cpio xz-utils
+    # The results dashboard's page is opened in headless Chromium by its test (screenshot, DOM).
+    chromium
 )
 
 missing=()

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "results/dashboard/dashboard_command.h"
+#include "results/dashboard/dashboard_page.h"
 #include "results/report_files.h"
 #include "results/report_record.h"
 #include "results/results_store.h"
@@ -39,18 +41,23 @@ void printUsage() {
         "  failures           the items and modules that fail most, with their share of the\n"
         "                     failing runs and the cumulative share (a Pareto)\n"
         "  sync               store the records that waited in the spool\n"
+        "  dashboard          one self-contained HTML page (--out FILE.html; no script, nothing\n"
+        "                     fetched): first-pass and final yield per day, the failure Pareto,\n"
+        "                     retests per station, the last failing runs\n"
         "\n"
         "Options:\n"
         "  --results URL      the store: a file (or sqlite:FILE), made when missing, or\n"
         "                     postgresql://USER@HOST/DB (libpq's URI; PGHOST, PGPASSWORD, ...\n"
         "                     apply); default: the environment variable ZR8_RESULTS\n"
-        "  --since DATE       yield, failures: runs started on DATE (YYYY-MM-DD, UTC) or later\n"
-        "  --until DATE       yield, failures: runs started on DATE or earlier\n"
+        "  --since DATE       yield, failures, dashboard: runs started on DATE (YYYY-MM-DD, UTC)\n"
+        "                     or later\n"
+        "  --until DATE       yield, failures, dashboard: runs started on DATE or earlier\n"
         "  --by KEY           yield: day (default), week (from Monday), station, operator or\n"
         "                     profile; a unit counts under its first run in the period\n"
         "  --top N            failures: the N items that fail most (default 10)\n"
         "  --results-spool DIR  sync: the spool folder (default $XDG_STATE_HOME/zr8/spool,\n"
         "                     else ~/.local/state/zr8/spool)\n"
+        "  --out FILE.html    dashboard: the page's file (replaced whole; never through a link)\n"
         "  --csv              print CSV (RFC 4180) instead of a table\n"
         "  --json             print one JSON document instead of a table\n"
         "  --help             print this help and exit\n"
@@ -61,7 +68,8 @@ void printUsage() {
         "\n"
         "Times are UTC. Exit status: 0 done, 1 a query found a problem (history: no run of the\n"
         "unit) or a report was damaged (import, sync), 2 bad command line or the store cannot\n"
-        "be used (not reachable, damaged, or newer than this program).\n",
+        "be used (not reachable, damaged, or newer than this program) or the dashboard's page\n"
+        "cannot be written.\n",
         stdout);
 }
 
@@ -76,6 +84,7 @@ struct Arguments {
     int top = 10;
     bool topGiven = false;
     std::string spool;
+    std::string out;
     OutputForm form = OutputForm::Table;
 };
 
@@ -95,7 +104,7 @@ int readArguments(int argc, char** argv, Arguments& arguments) {
         {"--help", false, 'h'}, {"--version", false, 0},      {"--results", true, 0},
         {"--since", true, 0},   {"--until", true, 0},         {"--by", true, 0},
         {"--top", true, 0},     {"--results-spool", true, 0}, {"--csv", false, 0},
-        {"--json", false, 0},
+        {"--json", false, 0},   {"--out", true, 0},
     };
     CommandLine line;
     std::string error;
@@ -151,6 +160,8 @@ int readArguments(int argc, char** argv, Arguments& arguments) {
             arguments.topGiven = true;
         } else if (name == "--results-spool") {
             arguments.spool = option.value;
+        } else if (name == "--out") {
+            arguments.out = option.value;
         } else if (name == "--csv") {
             csv = true;
         } else if (name == "--json") {
@@ -162,13 +173,13 @@ int readArguments(int argc, char** argv, Arguments& arguments) {
     }
     arguments.form = csv ? OutputForm::Csv : json ? OutputForm::Json : OutputForm::Table;
     if (line.operands.empty()) {
-        return usageError("no command: import, history, yield, failures or sync");
+        return usageError("no command: import, history, yield, failures, sync or dashboard");
     }
     arguments.command = line.operands[0];
     arguments.operands.assign(line.operands.begin() + 1, line.operands.end());
     const std::string& command = arguments.command;
     if (command != "import" && command != "history" && command != "yield" &&
-        command != "failures" && command != "sync") {
+        command != "failures" && command != "sync" && command != "dashboard") {
         return usageError("unknown command \"" + command + "\"");
     }
     if (command == "import" && arguments.operands.empty()) {
@@ -181,8 +192,8 @@ int readArguments(int argc, char** argv, Arguments& arguments) {
         return usageError(command + " takes no operand \"" + arguments.operands[0] + "\"");
     }
     const bool period = !arguments.since.empty() || !arguments.until.empty();
-    if (period && command != "yield" && command != "failures") {
-        return usageError("--since and --until apply to yield and failures");
+    if (period && command != "yield" && command != "failures" && command != "dashboard") {
+        return usageError("--since and --until apply to yield, failures and dashboard");
     }
     if (!arguments.since.empty() && !arguments.until.empty() && arguments.since > arguments.until) {
         return usageError("--since is after --until");
@@ -195,6 +206,12 @@ int readArguments(int argc, char** argv, Arguments& arguments) {
     }
     if (!arguments.spool.empty() && command != "sync") {
         return usageError("--results-spool applies to sync");
+    }
+    if (command == "dashboard" && arguments.out.empty()) {
+        return usageError("dashboard needs --out FILE.html");
+    }
+    if (!arguments.out.empty() && command != "dashboard") {
+        return usageError("--out applies to dashboard");
     }
     if (arguments.url.empty()) {
         return usageError("no results store: give --results URL or set ZR8_RESULTS");
@@ -411,6 +428,13 @@ int main(int argc, char** argv) {
     }
     if (arguments.command == "yield") {
         return printYield(*store, arguments);
+    }
+    if (arguments.command == "dashboard") {
+        DashboardQuery query;
+        query.since = arguments.since;
+        query.until = arguments.until;
+        return writeDashboard(*store, storeForDisplay(arguments.url), query, arguments.out, stdout,
+                              stderr);
     }
     return printFailures(*store, arguments);
 }
