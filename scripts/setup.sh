@@ -16,6 +16,8 @@ packages=(
     dpkg-dev desktop-file-utils
     # xmllint: the monitor's JUnit files are checked against the JUnit schema in the tests.
     libxml2-utils
+    # The results store's default engine: SQLite, a store in one file.
+    libsqlite3-dev
     # The .deb's checks: Debian's policy checker, the metainfo validator, hardening-check
     # (devscripts), help2man writing the man pages from --help, man -l reading them.
     lintian appstream devscripts help2man man-db

@@ -1,0 +1,317 @@
+// A recursive-descent JSON reader with a depth limit, refusing anything RFC 8259 does not
+// allow (trailing commas, leading zeros, bare control characters in strings, lone surrogates
+// as text).
+#include "results/json_value.h"
+
+#include <cstdlib>
+
+#include "text/user_text.h"
+
+const JsonValue* JsonValue::member(const std::string& name) const {
+    if (type != Type::Object) {
+        return nullptr;
+    }
+    for (const auto& entry : members) {
+        if (entry.first == name) {
+            return &entry.second;
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
+class Parser {
+  public:
+    explicit Parser(const std::string& text) : text_(text) {}
+
+    bool document(JsonValue& value, std::string& error) {
+        blanks();
+        if (!parse(value, 0)) {
+            error = "at byte " + std::to_string(at_) + ": " + why_;
+            return false;
+        }
+        blanks();
+        if (at_ != text_.size()) {
+            error = "at byte " + std::to_string(at_) + ": text after the JSON value";
+            return false;
+        }
+        return true;
+    }
+
+  private:
+    bool failed(const char* why) {
+        why_ = why;
+        return false;
+    }
+    bool peek(char c) const { return at_ < text_.size() && text_[at_] == c; }
+    void blanks() {
+        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\n' ||
+                                      text_[at_] == '\r' || text_[at_] == '\t')) {
+            ++at_;
+        }
+    }
+    bool word(const char* literal) {
+        std::size_t i = 0;
+        for (; literal[i] != '\0'; ++i) {
+            if (at_ + i >= text_.size() || text_[at_ + i] != literal[i]) {
+                return failed("not a JSON value");
+            }
+        }
+        at_ += i;
+        return true;
+    }
+
+    bool parse(JsonValue& value, int depth) {
+        if (depth > kJsonDepthLimit) {
+            return failed("nested too deep");
+        }
+        if (at_ >= text_.size()) {
+            return failed("the text ends where a value should be");
+        }
+        const char c = text_[at_];
+        if (c == '{') {
+            return object(value, depth);
+        }
+        if (c == '[') {
+            return array(value, depth);
+        }
+        if (c == '"') {
+            value.type = JsonValue::Type::String;
+            return string(value.text);
+        }
+        if (c == 't' || c == 'f') {
+            value.type = JsonValue::Type::Bool;
+            value.boolean = c == 't';
+            return word(c == 't' ? "true" : "false");
+        }
+        if (c == 'n') {
+            value.type = JsonValue::Type::Null;
+            return word("null");
+        }
+        return number(value);
+    }
+
+    bool object(JsonValue& value, int depth) {
+        value.type = JsonValue::Type::Object;
+        ++at_;
+        blanks();
+        if (peek('}')) {
+            ++at_;
+            return true;
+        }
+        for (;;) {
+            blanks();
+            std::string name;
+            if (!peek('"')) {
+                return failed("a member's name must be a string");
+            }
+            if (!string(name)) {
+                return false;
+            }
+            if (value.member(name) != nullptr) {
+                return failed("a member's name is given twice");
+            }
+            blanks();
+            if (!peek(':')) {
+                return failed("':' missing after a member's name");
+            }
+            ++at_;
+            blanks();
+            value.members.emplace_back(std::move(name), JsonValue());
+            if (!parse(value.members.back().second, depth + 1)) {
+                return false;
+            }
+            blanks();
+            if (peek(',')) {
+                ++at_;
+                continue;
+            }
+            if (peek('}')) {
+                ++at_;
+                return true;
+            }
+            return failed("',' or '}' missing in an object");
+        }
+    }
+
+    bool array(JsonValue& value, int depth) {
+        value.type = JsonValue::Type::Array;
+        ++at_;
+        blanks();
+        if (peek(']')) {
+            ++at_;
+            return true;
+        }
+        for (;;) {
+            blanks();
+            value.elements.emplace_back();
+            if (!parse(value.elements.back(), depth + 1)) {
+                return false;
+            }
+            blanks();
+            if (peek(',')) {
+                ++at_;
+                continue;
+            }
+            if (peek(']')) {
+                ++at_;
+                return true;
+            }
+            return failed("',' or ']' missing in an array");
+        }
+    }
+
+    bool digits() {
+        const std::size_t start = at_;
+        while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') {
+            ++at_;
+        }
+        return at_ > start;
+    }
+
+    bool number(JsonValue& value) {
+        const std::size_t start = at_;
+        if (peek('-')) {
+            ++at_;
+        }
+        if (peek('0')) {
+            ++at_;
+        } else if (!digits()) {
+            return failed("not a JSON value");
+        }
+        if (peek('.')) {
+            ++at_;
+            if (!digits()) {
+                return failed("a number's fraction has no digits");
+            }
+        }
+        if (peek('e') || peek('E')) {
+            ++at_;
+            if (peek('+') || peek('-')) {
+                ++at_;
+            }
+            if (!digits()) {
+                return failed("a number's exponent has no digits");
+            }
+        }
+        value.type = JsonValue::Type::Number;
+        value.text = text_.substr(start, at_ - start);
+        value.number = std::strtod(value.text.c_str(), nullptr);
+        return true;
+    }
+
+    bool hex4(unsigned& code) {
+        if (at_ + 4 > text_.size()) {
+            return failed("a \\u escape is cut short");
+        }
+        code = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = text_[at_++];
+            code <<= 4;
+            if (c >= '0' && c <= '9') {
+                code |= static_cast<unsigned>(c - '0');
+            } else if (c >= 'a' && c <= 'f') {
+                code |= static_cast<unsigned>(c - 'a' + 10);
+            } else if (c >= 'A' && c <= 'F') {
+                code |= static_cast<unsigned>(c - 'A' + 10);
+            } else {
+                return failed("a \\u escape holds a character that is not a hex digit");
+            }
+        }
+        return true;
+    }
+
+    bool string(std::string& out) {
+        ++at_;  // the opening quote
+        std::string raw;
+        for (;;) {
+            if (at_ >= text_.size()) {
+                return failed("a string is not closed");
+            }
+            const unsigned char c = static_cast<unsigned char>(text_[at_]);
+            if (c == '"') {
+                ++at_;
+                break;
+            }
+            if (c < 0x20) {
+                return failed("a control character stands unescaped in a string");
+            }
+            if (c != '\\') {
+                raw += static_cast<char>(c);
+                ++at_;
+                continue;
+            }
+            ++at_;
+            if (at_ >= text_.size()) {
+                return failed("a string is not closed");
+            }
+            const char escape = text_[at_++];
+            switch (escape) {
+                case '"':
+                case '\\':
+                case '/':
+                    raw += escape;
+                    break;
+                case 'b':
+                    raw += '\b';
+                    break;
+                case 'f':
+                    raw += '\f';
+                    break;
+                case 'n':
+                    raw += '\n';
+                    break;
+                case 'r':
+                    raw += '\r';
+                    break;
+                case 't':
+                    raw += '\t';
+                    break;
+                case 'u': {
+                    unsigned code = 0;
+                    if (!hex4(code)) {
+                        return false;
+                    }
+                    char32_t character = code;
+                    if (code >= 0xD800 && code <= 0xDBFF && at_ + 6 <= text_.size() &&
+                        text_[at_] == '\\' && text_[at_ + 1] == 'u') {
+                        const std::size_t back = at_;
+                        at_ += 2;
+                        unsigned low = 0;
+                        if (!hex4(low)) {
+                            return false;
+                        }
+                        if (low >= 0xDC00 && low <= 0xDFFF) {
+                            character = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                        } else {
+                            at_ = back;  // a lone high surrogate; the next escape stands alone
+                        }
+                    }
+                    if (character == 0 || (character >= 0xD800 && character <= 0xDFFF)) {
+                        character = 0xFFFD;
+                    }
+                    appendUtf8(raw, character);
+                    break;
+                }
+                default:
+                    return failed("an unknown escape in a string");
+            }
+        }
+        // Raw bytes that are not well-formed UTF-8 become U+FFFD, like the monitor's own text.
+        out = validUtf8(raw);
+        return true;
+    }
+
+    const std::string& text_;
+    std::size_t at_ = 0;
+    const char* why_ = "";
+};
+
+}  // namespace
+
+bool parseJson(const std::string& text, JsonValue& value, std::string& error) {
+    value = JsonValue();
+    Parser parser(text);
+    return parser.document(value, error);
+}

@@ -1,0 +1,38 @@
+// The results store's statements, written once for both engines. Parameters are $1, $2, ...;
+// the few places where SQLite and PostgreSQL differ take the dialect.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "results/results_store.h"
+#include "results/sql_engine.h"
+
+namespace query_sql {
+
+// The statements that bring a store from version - 1 to version (1: the tables, 2: the
+// indexes the queries use). Text columns compare byte by byte in both engines (PostgreSQL's
+// "C" collation, SQLite's own), so orders and ranges agree.
+std::vector<std::string> upgradeTo(int version, SqlDialect dialect);
+
+extern const char* const kReadVersion;    // SELECT version FROM schema_info
+extern const char* const kInsertVersion;  // $1 version
+extern const char* const kUpdateVersion;  // $1 version
+
+// $1 run_id ... in the order of runColumns(); ON CONFLICT DO NOTHING, so a run stored already
+// changes no row.
+extern const char* const kInsertRun;
+extern const char* const kInsertItem;
+extern const char* const kInsertLinkEvent;
+
+// $1 unit: the unit's runs in the order they were tested, then its failed items.
+extern const char* const kHistoryRuns;
+extern const char* const kHistoryFailedItems;
+
+// $1 since (inclusive, "YYYY-MM-DD" or ""), $2 until (exclusive: the day after, or "9999").
+std::string yield(YieldGrouping by, SqlDialect dialect);
+// $1 since, $2 until, $3 top N.
+extern const char* const kFailureTop;
+extern const char* const kFailureTotals;
+
+}  // namespace query_sql

@@ -1,0 +1,187 @@
+// The SQLite engine: a store in one file that several stations on one machine may share. WAL
+// mode lets readers go on while a station writes; a writer waits for another (busy timeout)
+// rather than failing at once.
+#include <sqlite3.h>
+
+#include <cstdio>
+
+#include "results/sql_engine.h"
+
+namespace {
+
+// How long a statement waits for another client's write to finish before it gives up.
+constexpr int kBusyTimeoutMs = 30000;
+
+class SqliteEngine : public SqlEngine {
+  public:
+    SqliteEngine(sqlite3* db, std::string url) : db_(db), url_(std::move(url)) {}
+    ~SqliteEngine() override { sqlite3_close_v2(db_); }
+    SqliteEngine(const SqliteEngine&) = delete;
+    SqliteEngine& operator=(const SqliteEngine&) = delete;
+
+    SqlDialect dialect() const override { return SqlDialect::Sqlite; }
+    const std::string& url() const override { return url_; }
+
+    bool begin(TransactionKind kind, std::string& error) override {
+        // A writer takes the write lock at the start, so two writers never deadlock on the
+        // upgrade from a read lock (which busy waiting cannot resolve).
+        return run(kind == TransactionKind::Read ? "BEGIN" : "BEGIN IMMEDIATE", error);
+    }
+    bool commit(std::string& error) override {
+        if (run("COMMIT", error)) {
+            return true;
+        }
+        rollback();
+        return false;
+    }
+    void rollback() override {
+        if (sqlite3_get_autocommit(db_) == 0) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+
+    bool execute(const std::string& sql, const std::vector<SqlValue>& params,
+                 std::vector<SqlRow>* rows, std::int64_t* changed, std::string& error) override {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &statement,
+                               nullptr) != SQLITE_OK) {
+            return fail(error);
+        }
+        Finalizer finalizer{statement};
+        if (!bind(statement, params, error)) {
+            return false;
+        }
+        for (;;) {
+            const int step = sqlite3_step(statement);
+            if (step == SQLITE_DONE) {
+                break;
+            }
+            if (step != SQLITE_ROW) {
+                return fail(error);
+            }
+            if (rows != nullptr) {
+                rows->push_back(row(statement));
+            }
+        }
+        if (changed != nullptr) {
+            *changed = sqlite3_changes64(db_);
+        }
+        return true;
+    }
+
+    bool hasTable(const std::string& name, bool& exists, std::string& error) override {
+        std::vector<SqlRow> rows;
+        if (!execute("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = $1",
+                     {SqlValue::of(name)}, &rows, nullptr, error)) {
+            return false;
+        }
+        exists = !rows.empty();
+        return true;
+    }
+
+    bool run(const char* sql, std::string& error) {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            return fail(error);
+        }
+        return true;
+    }
+
+  private:
+    struct Finalizer {
+        sqlite3_stmt* statement;
+        ~Finalizer() { sqlite3_finalize(statement); }
+    };
+
+    bool fail(std::string& error) const {
+        error = "results store " + url_ + ": " + sqlite3_errmsg(db_);
+        return false;
+    }
+
+    // Parameters are named $1, $2, ... in the shared statements; SQLite numbers named
+    // parameters by first appearance, so each is bound by its name.
+    bool bind(sqlite3_stmt* statement, const std::vector<SqlValue>& params, std::string& error) {
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            const std::string name = "$" + std::to_string(i + 1);
+            const int index = sqlite3_bind_parameter_index(statement, name.c_str());
+            if (index == 0) {
+                continue;  // a statement need not use every parameter
+            }
+            const SqlValue& value = params[i];
+            int status = SQLITE_OK;
+            switch (value.type) {
+                case SqlValue::Type::Null:
+                    status = sqlite3_bind_null(statement, index);
+                    break;
+                case SqlValue::Type::Integer:
+                    status = sqlite3_bind_int64(statement, index, value.integer);
+                    break;
+                case SqlValue::Type::Real:
+                    status = sqlite3_bind_double(statement, index, value.real);
+                    break;
+                case SqlValue::Type::Text:
+                    status = sqlite3_bind_text64(statement, index, value.text.data(),
+                                                 value.text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+                    break;
+            }
+            if (status != SQLITE_OK) {
+                return fail(error);
+            }
+        }
+        return true;
+    }
+
+    static SqlRow row(sqlite3_stmt* statement) {
+        SqlRow out;
+        const int columns = sqlite3_column_count(statement);
+        for (int column = 0; column < columns; ++column) {
+            SqlField field;
+            const int type = sqlite3_column_type(statement, column);
+            if (type != SQLITE_NULL) {
+                field.null = false;
+                if (type == SQLITE_FLOAT) {
+                    char buffer[40];
+                    std::snprintf(buffer, sizeof buffer, "%.17g",
+                                  sqlite3_column_double(statement, column));
+                    field.text = buffer;
+                } else {
+                    const unsigned char* text = sqlite3_column_text(statement, column);
+                    field.text.assign(
+                        reinterpret_cast<const char*>(text),
+                        static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+                }
+            }
+            out.push_back(std::move(field));
+        }
+        return out;
+    }
+
+    sqlite3* db_;
+    std::string url_;
+};
+
+}  // namespace
+
+std::unique_ptr<SqlEngine> openSqliteEngine(const std::string& path, const std::string& url,
+                                            std::string& error) {
+    sqlite3* db = nullptr;
+    // NOFOLLOW: a link planted where the store should be is not written through.
+    const int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        error =
+            "results store " + url + ": " + (db != nullptr ? sqlite3_errmsg(db) : "out of memory");
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(db, 1);
+    auto engine = std::make_unique<SqliteEngine>(db, url);
+    // WAL: readers do not block the writer. FULL sync: a commit is on disk before the spool
+    // file it came from is removed. Foreign keys hold items to their run.
+    if (!engine->run("PRAGMA journal_mode = WAL", error) ||
+        !engine->run("PRAGMA synchronous = FULL", error) ||
+        !engine->run("PRAGMA foreign_keys = ON", error)) {
+        return nullptr;
+    }
+    return engine;
+}
