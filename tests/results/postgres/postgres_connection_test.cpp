@@ -1,6 +1,6 @@
 // The libpq connection under the results store: passwords never reach a message, a server that
 // does not answer gives up after the connect timeout, a statement's values never become SQL.
-#include "results/postgres/postgres_connection.h"
+#include "results/postgres_connection.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "results/postgres/postgres_connection.h"
+#include "results/postgres_connection.h"
 
 const char* testPostgresUrl() {
     return std::getenv("ZR8_TEST_POSTGRES_URL");

@@ -38,6 +38,8 @@ class PgResult {
     double real(int row, int column) const;
     // How many rows an INSERT, UPDATE or DELETE touched.
     long long affectedRows() const;
+    // The command's tag: "COMMIT", or "ROLLBACK" when a COMMIT found the transaction failed.
+    std::string commandTag() const;
 
   private:
     pg_result* result_;
@@ -60,12 +62,18 @@ class PgConnection {
 
     // Runs a statement with $1..$n bound to the values as text. On failure returns nothing and
     // error() / sqlState() say why; the next successful statement clears them.
-    std::optional<PgResult> exec(const std::string& sql, const std::vector<PgValue>& values = {});
+    // types: each value's type OID (0: the server infers it), or empty for all inferred.
+    std::optional<PgResult> exec(const std::string& sql, const std::vector<PgValue>& values = {},
+                                 const std::vector<unsigned>& types = {});
     // Runs a statement without values (DDL, BEGIN, COMMIT); may hold several statements.
     bool execScript(const std::string& sql);
 
     // Whether the link to the server is still up (a server that went away breaks it).
     bool connected() const;
+    // Connects again after the link broke (a server restarted); false with error() set.
+    bool reconnect();
+    // Whether a transaction is open (and not yet ended by COMMIT or ROLLBACK).
+    bool inTransaction() const;
 
   private:
     bool failed(pg_result* result);

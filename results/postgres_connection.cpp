@@ -1,10 +1,13 @@
-#include "results/postgres/postgres_connection.h"
+#include "results/postgres_connection.h"
 
 #include <libpq-fe.h>
 
 #include <cstdlib>
 #include <string>
+#include <type_traits>
 #include <utility>
+
+static_assert(std::is_same<Oid, unsigned>::value, "type OIDs are passed as unsigned");
 
 namespace {
 
@@ -119,26 +122,29 @@ long long PgResult::affectedRows() const {
     return count && *count ? std::strtoll(count, nullptr, 10) : 0;
 }
 
+std::string PgResult::commandTag() const {
+    const char* tag = PQcmdStatus(result_);
+    return tag ? tag : "";
+}
+
 PgConnection::PgConnection(const std::string& url) {
     // The URL's own connect_timeout, then PGCONNECT_TIMEOUT, then ours: entries before the
     // expanded dbname give way to the URL's, and libpq reads the environment only for what no
     // entry sets.
     const char* envTimeout = std::getenv("PGCONNECT_TIMEOUT");
     const std::string timeout = std::to_string(kPostgresConnectTimeoutSeconds);
-    const char* keywords[] = {"connect_timeout", "fallback_application_name", "dbname", nullptr};
+    // Text round-trips byte for byte: the client speaks UTF-8 whatever the server's locale or
+    // PGCLIENTENCODING say (after the URL, so it wins).
+    const char* keywords[] = {"connect_timeout", "fallback_application_name", "dbname",
+                              "client_encoding", nullptr};
     const char* values[] = {envTimeout && *envTimeout ? envTimeout : timeout.c_str(), "zr8-results",
-                            url.c_str(), nullptr};
+                            url.c_str(), "UTF8", nullptr};
     connection_ = PQconnectdbParams(keywords, values, 1);
     if (!connection_) {
         error_ = "out of memory";
         return;
     }
     if (PQstatus(connection_) != CONNECTION_OK) {
-        error_ = oneLine(PQerrorMessage(connection_));
-        return;
-    }
-    // Text round-trips byte for byte: the client speaks UTF-8 whatever the server's locale.
-    if (PQsetClientEncoding(connection_, "UTF8") != 0) {
         error_ = oneLine(PQerrorMessage(connection_));
         return;
     }
@@ -151,6 +157,28 @@ PgConnection::~PgConnection() {
 
 bool PgConnection::connected() const {
     return connection_ && PQstatus(connection_) == CONNECTION_OK;
+}
+
+bool PgConnection::reconnect() {
+    if (!connection_) {
+        return false;
+    }
+    PQreset(connection_);
+    if (PQstatus(connection_) != CONNECTION_OK) {
+        error_ = oneLine(PQerrorMessage(connection_));
+        return false;
+    }
+    error_.clear();
+    sqlState_.clear();
+    return execScript("SET client_min_messages = warning");
+}
+
+bool PgConnection::inTransaction() const {
+    if (!connection_) {
+        return false;
+    }
+    PGTransactionStatusType status = PQtransactionStatus(connection_);
+    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
 }
 
 bool PgConnection::failed(pg_result* result) {
@@ -168,14 +196,16 @@ bool PgConnection::failed(pg_result* result) {
 }
 
 std::optional<PgResult> PgConnection::exec(const std::string& sql,
-                                           const std::vector<PgValue>& values) {
+                                           const std::vector<PgValue>& values,
+                                           const std::vector<unsigned>& types) {
     std::vector<const char*> texts;
     texts.reserve(values.size());
     for (const PgValue& value : values) {
         texts.push_back(value ? value->c_str() : nullptr);
     }
     pg_result* result =
-        PQexecParams(connection_, sql.c_str(), static_cast<int>(texts.size()), nullptr,
+        PQexecParams(connection_, sql.c_str(), static_cast<int>(texts.size()),
+                     types.size() == texts.size() && !types.empty() ? types.data() : nullptr,
                      texts.empty() ? nullptr : texts.data(), nullptr, nullptr, 0);
     if (failed(result)) {
         PQclear(result);
