@@ -5,14 +5,15 @@
 #
 #   pg_server.sh start STATE   makes and starts the cluster; writes the store URL to STATE/url
 #   pg_server.sh stop STATE    stops it and removes its folder (fine when nothing runs)
-#   pg_server.sh restart STATE stops and starts the same cluster again (outage tests)
+#   pg_server.sh halt STATE    stops the server, keeping its cluster (an outage)
+#   pg_server.sh resume STATE  starts the halted cluster again
 #
 # STATE is a folder the caller owns (the build folder's); the cluster's own folder is under /tmp,
 # because a socket path is limited to about 100 bytes.
 set -euo pipefail
 
-command=${1:?usage: pg_server.sh start|stop|restart STATE}
-state=${2:?usage: pg_server.sh start|stop|restart STATE}
+command=${1:?usage: pg_server.sh start|stop|halt|resume STATE}
+state=${2:?usage: pg_server.sh start|stop|halt|resume STATE}
 database=zr8test
 
 bindir=${ZR8_PG_BINDIR:-}
@@ -75,11 +76,14 @@ start)
     mv "$state/url.new" "$state/url"
     echo "PostgreSQL $("$bindir/postgres" --version | awk '{print $3}') on $cluster"
     ;;
-restart)
+halt | resume)
     cluster=$(cluster_of)
     [ -n "$cluster" ] || { echo "pg_server.sh: no cluster in $state" >&2; exit 1; }
-    stop_server "$cluster"
-    start_server "$cluster"
+    if [ "$command" = halt ]; then
+        stop_server "$cluster"
+    else
+        start_server "$cluster"
+    fi
     ;;
 stop)
     cluster=$(cluster_of)
