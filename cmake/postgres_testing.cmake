@@ -1,9 +1,9 @@
 # A PostgreSQL server of the tests' own (tests/results/pg_server.sh), started before the tests
 # that need it and stopped after them, even when they fail (a CTest fixture). Its URL reaches
 # the tests as ZR8_TEST_POSTGRES_URL through a launcher that reads the file the setup writes.
-set(ZR8_POSTGRES_STATE ${CMAKE_BINARY_DIR}/postgres-test)
-set(ZR8_POSTGRES_SERVER ${PROJECT_SOURCE_DIR}/tests/results/pg_server.sh)
-set(ZR8_WITH_POSTGRES ${PROJECT_SOURCE_DIR}/tests/results/with_postgres.sh)
+set(ZR8_POSTGRES_STATE ${CMAKE_BINARY_DIR}/postgres-test CACHE INTERNAL "")
+set(ZR8_POSTGRES_SERVER ${PROJECT_SOURCE_DIR}/tests/results/pg_server.sh CACHE INTERNAL "")
+set(ZR8_WITH_POSTGRES ${PROJECT_SOURCE_DIR}/tests/results/with_postgres.sh CACHE INTERNAL "")
 
 function(zr8_add_postgres_fixture)
     add_test(NAME zr8_postgres_up COMMAND ${ZR8_POSTGRES_SERVER} start ${ZR8_POSTGRES_STATE})

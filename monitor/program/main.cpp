@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
         return failRun(error);
     }
 
-    RunRecord record;
+    MonitorRun record;
     record.begin();
     // Every file the run writes is claimed before any port is opened: a run that could not
     // record its result must not test the unit first.

@@ -10,12 +10,12 @@
 #include "protocol/module_registry.h"
 #include "text/text_escape.h"
 
-void RunRecord::begin() {
+void MonitorRun::begin() {
     startedAt = std::time(nullptr);
 }
 
-int RunRecord::finish(const MonitorSession& session, const MonitorOptions& options,
-                      double watchedSeconds) {
+int MonitorRun::finish(const MonitorSession& session, const MonitorOptions& options,
+                       double watchedSeconds) {
     seconds = watchedSeconds;
     passed = true;
     for (const OutputTestStep& step : outputTest) {
@@ -56,8 +56,8 @@ int RunRecord::finish(const MonitorSession& session, const MonitorOptions& optio
     return passed ? 0 : 1;
 }
 
-bool RunRecord::write(const MonitorSession& session, const MonitorOptions& options, RunFiles& files,
-                      std::string& error) const {
+bool MonitorRun::write(const MonitorSession& session, const MonitorOptions& options,
+                       RunFiles& files, std::string& error) const {
     SessionReport report;
     report.startedAt = localIsoTime(startedAt);
     report.seconds = seconds;

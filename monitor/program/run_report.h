@@ -12,7 +12,7 @@
 #include "monitor/program/options.h"
 #include "monitor/program/run_files.h"
 
-struct RunRecord {
+struct MonitorRun {
     std::time_t startedAt = 0;
     std::string connection;
     std::vector<OutputTestStep> outputTest;

@@ -1,0 +1,161 @@
+// Storing runs on each engine: text comes back byte for byte, a run is stored once, a run that
+// cannot be stored whole leaves nothing, and the schema version is upgraded or refused.
+#include <gtest/gtest.h>
+
+#include "results/query_sql.h"
+#include "store_fixture.h"
+
+namespace {
+
+// Every byte but NUL that well-formed UTF-8 text may hold, and what an SQL statement built by
+// pasting text together would trip over.
+std::string hostileText() {
+    std::string text = "O'Brien \"quoted\" \\ back; -- DROP TABLE runs; $1 ? %s ";
+    for (int c = 1; c < 0x20; ++c) {
+        text += static_cast<char>(c);
+    }
+    text += "\x7f";
+    text += "J\xc3\xbcrgen Wei\xc3\x9f \xe2\x82\xac \xf0\x9f\x9b\xab ";  // ü ß € and an airplane
+    text += "\xc2\x85\xc2\x9f";  // C1 controls U+0085, U+009F
+    return text;
+}
+
+using StoreRoundTrip = StoreTest;
+
+TEST_P(StoreRoundTrip, TextComesBackExactlyAsStored) {
+    const std::string text = hostileText();
+    std::unique_ptr<ResultsStore> store = open();
+    ASSERT_NE(store, nullptr);
+    RunRecord run = fixtureRun("0123456789abcdef0123456789abcdef", text, 1, text + " station",
+                               text + " operator", "2026-12-07T08:00:00Z", false,
+                               {failedValue(text + " group", text + " value")});
+    run.problems = {text + " problem", "second"};
+    ASSERT_EQ(store->store(run).outcome, StoreOutcome::Stored);
+
+    std::vector<HistoryRow> rows;
+    std::string error;
+    ASSERT_TRUE(store->history(text, rows, error)) << error;
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].station, text + " station");
+    EXPECT_EQ(rows[0].operatorName, text + " operator");
+    EXPECT_EQ(rows[0].problems, run.problems);
+    EXPECT_EQ(rows[0].failingItems, std::vector<std::string>{text + " group: " + text + " value"});
+
+    // The unit is compared as text, never read as SQL.
+    ASSERT_TRUE(store->history("x' OR '1'='1", rows, error)) << error;
+    EXPECT_TRUE(rows.empty());
+}
+
+TEST_P(StoreRoundTrip, ARunStoredAgainIsAlreadyStoredAndChangesNothing) {
+    std::unique_ptr<ResultsStore> store = open();
+    ASSERT_NE(store, nullptr);
+    RunRecord run = fixtureRun("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "ZR8-1001", 1, "Bench 1", "Ann",
+                               "2026-12-07T08:00:00Z", false, {failedValue("G / L", "up")});
+    EXPECT_EQ(store->store(run).outcome, StoreOutcome::Stored);
+    // The same id again, even with other contents (a report edited after it was stored), keeps
+    // what was stored first.
+    run.station = "Bench 9";
+    EXPECT_EQ(store->store(run).outcome, StoreOutcome::AlreadyStored);
+    // Reopened, as the next run or an import would.
+    store = open();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->store(run).outcome, StoreOutcome::AlreadyStored);
+
+    EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM runs"), 1);
+    EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM items"), 2);
+    EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM runs WHERE station = 'Bench 1'"), 1);
+}
+
+TEST_P(StoreRoundTrip, ARunThatCannotBeStoredWholeLeavesNothing) {
+    std::unique_ptr<ResultsStore> store = open();
+    ASSERT_NE(store, nullptr);
+    // The third item breaks a rule of the schema after the run and two items went in.
+    RunRecord run = fixtureRun("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb", "ZR8-1002", 1, "Bench 1", "Ann",
+                               "2026-12-07T08:00:00Z", false,
+                               {failedValue("G / L", "up"), failedValue("G / L", "down")});
+    RunItem bad = failedValue("G / L", "left");
+    bad.kind = "lever";
+    run.items.push_back(bad);
+    const StoreResult result = store->store(run);
+    EXPECT_EQ(result.outcome, StoreOutcome::Failed);
+    EXPECT_FALSE(result.error.empty());
+    EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM runs"), 0);
+    EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM items"), 0);
+
+    // Nothing of it blocks the run once it can be stored.
+    run.items.pop_back();
+    EXPECT_EQ(store->store(run).outcome, StoreOutcome::Stored);
+    EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM items"), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StoreRoundTrip, ::testing::ValuesIn(storeEngines()), engineName);
+
+using StoreSchema = StoreTest;
+
+TEST_P(StoreSchema, ANewStoreHasTheCurrentVersion) {
+    std::unique_ptr<ResultsStore> store = open();
+    ASSERT_NE(store, nullptr);
+    int version = -1;
+    std::string error;
+    ASSERT_TRUE(store->schemaVersion(version, error)) << error;
+    EXPECT_EQ(version, kResultsSchemaVersion);
+    // Opening it again changes nothing.
+    store = open();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM schema_info"), 1);
+}
+
+TEST_P(StoreSchema, AStoreAtVersionOneIsUpgradedKeepingItsRuns) {
+    {
+        // A store as the first version of the program left it: its tables, no indexes.
+        std::unique_ptr<ResultsStore> store = open();
+        ASSERT_NE(store, nullptr);
+        std::string error;
+        SqlEngine& engine = store->engine();
+        for (const char* index : {"runs_unit", "runs_started", "items_failed"}) {
+            ASSERT_TRUE(
+                engine.execute(std::string("DROP INDEX ") + index, {}, nullptr, nullptr, error))
+                << error;
+        }
+        ASSERT_TRUE(engine.execute(query_sql::kUpdateVersion, {SqlValue::of(std::int64_t{1})},
+                                   nullptr, nullptr, error))
+            << error;
+        ASSERT_EQ(store
+                      ->store(fixtureRun("cccccccccccccccccccccccccccccccc", "ZR8-1", 1, "B", "A",
+                                         "2026-12-07T08:00:00Z", true))
+                      .outcome,
+                  StoreOutcome::Stored);
+    }
+    std::unique_ptr<ResultsStore> store = open();
+    ASSERT_NE(store, nullptr);
+    int version = -1;
+    std::string error;
+    ASSERT_TRUE(store->schemaVersion(version, error)) << error;
+    EXPECT_EQ(version, kResultsSchemaVersion);
+    EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM runs"), 1);
+    // The upgrade made the indexes again: dropping one works only when it is there.
+    EXPECT_TRUE(store->engine().execute("DROP INDEX items_failed", {}, nullptr, nullptr, error))
+        << error;
+}
+
+TEST_P(StoreSchema, ANewerStoreIsRefusedAndLeftAsItIs) {
+    {
+        std::unique_ptr<ResultsStore> store = open();
+        ASSERT_NE(store, nullptr);
+        std::string error;
+        ASSERT_TRUE(store->engine().execute(query_sql::kUpdateVersion,
+                                            {SqlValue::of(std::int64_t{kResultsSchemaVersion + 7})},
+                                            nullptr, nullptr, error))
+            << error;
+    }
+    std::string error;
+    EXPECT_EQ(openResultsStore(url(), error), nullptr);
+    EXPECT_EQ(error, "results store " + url() + " has schema version " +
+                         std::to_string(kResultsSchemaVersion + 7) +
+                         "; this zr8-results knows up to " + std::to_string(kResultsSchemaVersion) +
+                         ": update the program");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StoreSchema, ::testing::ValuesIn(storeEngines()), engineName);
+
+}  // namespace
