@@ -39,6 +39,9 @@ std::string itemJson(const CoverageItem& item, bool required) {
 
 std::string sessionReportJson(const SessionReport& report) {
     std::string out = "{\"formatVersion\":" + std::to_string(kSessionReportFormat);
+    if (!report.runId.empty()) {
+        out += ",\"runId\":" + jsonString(report.runId);
+    }
     out += ",\"startedAt\":" + jsonString(report.startedAt);
     out += ",\"seconds\":" + fixedDecimal(report.seconds, 3);
     out += ",\"connection\":" + jsonString(report.connection);

@@ -3,7 +3,8 @@
 //
 // JSON shape (all text as the panel sent it, escaped; numbers with '.' whatever the locale):
 //
-//     {"formatVersion":2,"startedAt":"2024-05-02T14:03:12+02:00","seconds":12.345,
+//     {"formatVersion":2,"runId":"0f1e2d3c4b5a69788796a5b4c3d2e1f0",
+//      "startedAt":"2024-05-02T14:03:12+02:00","seconds":12.345,
 //      "connection":"COM5","mainboard":"17A-3-5","passed":true,"problems":[],
 //      <the production record: report_record.h>,
 //      "modules":[{"type":16,"version":3,"name":"ORVAN ZR8 Kestrel Modul 1"}, ...],
@@ -37,6 +38,9 @@
 constexpr int kSessionReportFormat = 2;
 
 struct SessionReport {
+    // The run's id (run_id.h), "runId" in the JSON right after "formatVersion": the results
+    // store's key for the run. Not written when empty.
+    std::string runId;
     std::string startedAt;   // local time, ISO 8601 (localIsoTime())
     double seconds = 0.0;    // how long the session ran
     std::string connection;  // the port or adapter, as the monitor names it

@@ -12,6 +12,7 @@
 #include "monitor/program/options.h"
 #include "monitor/program/outputs_run.h"
 #include "monitor/program/production_run.h"
+#include "monitor/program/results_hand_off.h"
 #include "monitor/program/run_files.h"
 #include "monitor/program/run_report.h"
 #include "monitor/program/watch.h"
@@ -64,7 +65,9 @@ int main(int argc, char** argv) {
     }
 
     MonitorRun record;
-    record.begin();
+    if (!record.begin(error)) {
+        return failRun(error);
+    }
     // Every file the run writes is claimed before any port is opened: a run that could not
     // record its result must not test the unit first.
     RunFiles files;
@@ -151,8 +154,15 @@ int main(int argc, char** argv) {
     }
 
     const int verdict = record.finish(session, options, watchedSeconds);
-    if (!record.write(session, options, files, error)) {
+    const ProductionOptions& production = options.production;
+    std::string reportJson;
+    if (!record.write(session, options, files,
+                      production.resultsUrl.empty() ? nullptr : &reportJson, error)) {
         return failRun(error);
+    }
+    // The verdict stands whatever the store does: a record it cannot take waits in the spool.
+    if (!production.resultsUrl.empty()) {
+        handOffResults(production, record.runId, reportJson, stderr);
     }
     installWindowServices(nullptr);
     return verdict;

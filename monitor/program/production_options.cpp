@@ -14,7 +14,7 @@ const std::vector<OptionSpec>& productionOptionSpecs() {
     static const std::vector<OptionSpec> specs = {
         {"--ask-unit", false, 0}, {"--profile", true, 0}, {"--unit", true, 0},
         {"--operator", true, 0},  {"--station", true, 0}, {"--report-dir", true, 0},
-        {"--junit", true, 0},
+        {"--junit", true, 0},     {"--results", true, 0}, {"--results-spool", true, 0},
     };
     return specs;
 }
@@ -39,6 +39,10 @@ int takeProductionOption(const GivenOption& option, ProductionOptions& options,
         target = &options.reportFolder;
     } else if (name == "--junit") {
         target = &options.junitPath;
+    } else if (name == "--results") {
+        target = &options.resultsUrl;
+    } else if (name == "--results-spool") {
+        target = &options.resultsSpool;
     } else {
         return 0;
     }
@@ -79,6 +83,20 @@ bool checkProductionOptions(const ProductionOptions& options, bool coverage,
     }
     if (!options.reportFolder.empty() && !reportPath.empty()) {
         error = "give --report FILE or --report-dir DIR, not both";
+        return false;
+    }
+#ifdef _WIN32
+    // The results store's engines are not part of the Windows program: its reports reach the
+    // store through a folder that zr8-results imports.
+    if (!options.resultsUrl.empty()) {
+        error =
+            "--results is not available in the Windows program: write the reports with "
+            "--report-dir and store them with zr8-results import";
+        return false;
+    }
+#endif
+    if (!options.resultsSpool.empty() && options.resultsUrl.empty()) {
+        error = "--results-spool applies to --results";
         return false;
     }
     return true;

@@ -16,6 +16,8 @@ struct ProductionOptions {
     std::string station;       // --station NAME
     std::string reportFolder;  // --report-dir DIR
     std::string junitPath;     // --junit FILE
+    std::string resultsUrl;    // --results URL: the results store the run's record goes to
+    std::string resultsSpool;  // --results-spool DIR: where it waits when the store cannot take it
 };
 
 // The options above, for the command line's table.

@@ -5,13 +5,15 @@
 
 #include "monitor/coverage/profile_verdict.h"
 #include "monitor/coverage/session_report.h"
+#include "monitor/production/run_id.h"
 #include "monitor/program/check_verdict.h"
 #include "monitor/program/production_run.h"
 #include "protocol/module_registry.h"
 #include "text/text_escape.h"
 
-void MonitorRun::begin() {
+bool MonitorRun::begin(std::string& error) {
     startedAt = std::time(nullptr);
+    return newRunId(runId, error);
 }
 
 int MonitorRun::finish(const MonitorSession& session, const MonitorOptions& options,
@@ -57,8 +59,9 @@ int MonitorRun::finish(const MonitorSession& session, const MonitorOptions& opti
 }
 
 bool MonitorRun::write(const MonitorSession& session, const MonitorOptions& options,
-                       RunFiles& files, std::string& error) const {
+                       RunFiles& files, std::string* reportJson, std::string& error) const {
     SessionReport report;
+    report.runId = runId;
     report.startedAt = localIsoTime(startedAt);
     report.seconds = seconds;
     report.connection = connection;
@@ -74,5 +77,11 @@ bool MonitorRun::write(const MonitorSession& session, const MonitorOptions& opti
     report.problems = problems;
     addProductionRecord(report, session, options);
     report.link = session.linkReport(seconds);
+    if (files.inFolder) {
+        report.record.attempt = files.folder.attempt;
+    }
+    if (reportJson != nullptr) {
+        *reportJson = sessionReportJson(report);
+    }
     return writeProductionFiles(report, files, error);
 }

@@ -14,19 +14,24 @@
 
 struct MonitorRun {
     std::time_t startedAt = 0;
+    std::string runId;  // run_id.h
     std::string connection;
     std::vector<OutputTestStep> outputTest;
     double seconds = 0.0;
     bool passed = true;
     std::vector<RunProblem> problems;  // with --coverage: why it cannot pass beyond its items
 
-    void begin();
+    // Takes the start time and draws the run's id; false with the reason when the system's
+    // random source cannot be read.
+    bool begin(std::string& error);
     // Prints the coverage verdict (text or JSON) and returns the exit status: 1 when the
     // coverage check is incomplete or has a problem (runProblems()) or an output-test step was
     // answered n, else 0.
     int finish(const MonitorSession& session, const MonitorOptions& options, double watchedSeconds);
     // Writes the report and the production run's files (report folder, JUnit) through the files
     // claimed for them before the run.
+    // reportJson (when not null) receives the JSON report as the files hold it, for the
+    // results store.
     bool write(const MonitorSession& session, const MonitorOptions& options, RunFiles& files,
-               std::string& error) const;
+               std::string* reportJson, std::string& error) const;
 };
