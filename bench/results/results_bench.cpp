@@ -296,6 +296,8 @@ bool dropPostgresTables(const std::string& url) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Each figure as soon as it is known: the large store takes minutes to fill.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Options options;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string name = argv[i];

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <thread>
@@ -119,6 +120,35 @@ TEST(PostgresConnection, FailedStatementSaysWhyAndTheNextOneClearsIt) {
     EXPECT_TRUE(connection.exec("SELECT 1"));
     EXPECT_EQ(connection.sqlState(), "");
     EXPECT_EQ(connection.error(), "");
+}
+
+TEST(PostgresConnection, LibpqsEnvironmentFillsWhatTheUrlLeavesOut) {
+    ZR8_REQUIRE_TEST_POSTGRES();
+    ScratchDatabase database;
+    ASSERT_EQ(database.error(), "");
+    std::string socketFolder, user, name;
+    {
+        PgConnection connection(database.url());
+        ASSERT_TRUE(connection.ok()) << connection.error();
+        auto where = connection.exec(
+            "SELECT current_setting('unix_socket_directories'), current_user, "
+            "current_database()");
+        ASSERT_TRUE(where) << connection.error();
+        socketFolder = where->text(0, 0);
+        user = where->text(0, 1);
+        name = where->text(0, 2);
+    }
+    setenv("PGHOST", socketFolder.c_str(), 1);
+    setenv("PGUSER", user.c_str(), 1);
+    setenv("PGDATABASE", name.c_str(), 1);
+    PgConnection connection("postgresql://");
+    unsetenv("PGHOST");
+    unsetenv("PGUSER");
+    unsetenv("PGDATABASE");
+    ASSERT_TRUE(connection.ok()) << connection.error();
+    auto where = connection.exec("SELECT current_database()");
+    ASSERT_TRUE(where) << connection.error();
+    EXPECT_EQ(where->text(0, 0), name);
 }
 
 }  // namespace
