@@ -340,6 +340,19 @@ int main(int argc, char** argv) {
     }
     std::printf("%ld reports of %d items written in %.1f s\n", options.reports, options.items,
                 secondsSince(start));
+    // The import's first half alone (read each file, check it, make its record): what the
+    // engines' figures below spend beyond storing.
+    start = Clock::now();
+    long read = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(reports)) {
+        RunRecord record;
+        std::string reason;
+        read +=
+            readReportRecord(readFile(entry.path().string()), record, reason) == ReportReading::Run;
+    }
+    const double readSeconds = secondsSince(start);
+    std::printf("%-10s read+check  %7ld reports in %6.2f s: %7.0f reports/s\n", "(no store)", read,
+                readSeconds, read / readSeconds);
 
     bool ok = benchEngine(
         "sqlite", work + "/import.db", work + "/large.db", [] { return true; }, reports, options);
