@@ -3,7 +3,7 @@
 // `failures` over a large store, with the plans the engines chose.
 //
 //   zr8-results-bench --postgres URL [--reports N] [--runs N] [--items N] [--repeat N]
-//                     [--folder DIR]
+//                     [--folder DIR] [--engines sqlite|postgresql|both]
 //
 // The large store is filled by the engines themselves (generate_series, a recursive CTE): its
 // runs are 30 s apart from 2026-01-01, half of them retests, one in ten failing one item.
@@ -40,6 +40,7 @@ struct Options {
     long runs = 100000;
     int items = 112;
     int repeat = 7;
+    std::string engines = "both";  // "sqlite", "postgresql" or "both"
 };
 
 // A format-2 report of one run with its coverage items, as the monitor writes it.
@@ -174,7 +175,9 @@ bool fill(ResultsStore& store, long runs, int items) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return false;
     }
-    return run(store, "ANALYZE");
+    // The state autovacuum keeps a server's store in: statistics, and the visibility map that
+    // lets PostgreSQL answer from an index alone.
+    return run(store, pg ? "VACUUM ANALYZE" : "ANALYZE");
 }
 
 struct Timing {
@@ -312,6 +315,8 @@ int main(int argc, char** argv) {
             options.items = std::atoi(value.c_str());
         } else if (name == "--repeat") {
             options.repeat = std::max(1, std::atoi(value.c_str()));
+        } else if (name == "--engines") {
+            options.engines = value;
         } else if (name == "--folder") {
             options.folder = value;
         } else {
@@ -354,13 +359,16 @@ int main(int argc, char** argv) {
     std::printf("%-10s read+check  %7ld reports in %6.2f s: %7.0f reports/s\n", "(no store)", read,
                 readSeconds, read / readSeconds);
 
-    bool ok = benchEngine(
-        "sqlite", work + "/import.db", work + "/large.db", [] { return true; }, reports, options);
+    bool ok =
+        options.engines == "postgresql" || benchEngine(
+                                               "sqlite", work + "/import.db", work + "/large.db",
+                                               [] { return true; }, reports, options);
     // PostgreSQL: the import into empty tables first, then the large store in their place.
     const std::string& pg = options.postgres;
-    ok = ok && dropPostgresTables(pg) &&
-         benchEngine(
-             "postgresql", pg, pg, [&] { return dropPostgresTables(pg); }, reports, options);
+    ok = ok && (options.engines == "sqlite" || dropPostgresTables(pg)) &&
+         (options.engines == "sqlite" ||
+          benchEngine(
+              "postgresql", pg, pg, [&] { return dropPostgresTables(pg); }, reports, options));
     std::error_code ignored;
     std::filesystem::remove_all(work, ignored);
     return ok ? 0 : 1;
