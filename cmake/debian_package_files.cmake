@@ -68,6 +68,7 @@ foreach(entry
         "zr8-test-tool|bench test tool of the ORVAN ZR8 cockpit panels"
         "zr8-monitor|terminal monitor and end-of-line station for ZR8 panels"
         "zr8-decode|decode a byte stream recorded from a ZR8 panel mainboard"
+        "zr8-results|every end-of-line station's runs in one store, and what they say"
         "zr8-panel-sim|virtual ZR8 panel mainboard on a pseudo-terminal")
     string(REPLACE "|" ";" entry "${entry}")
     list(GET entry 0 program)

@@ -14,7 +14,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND TARGET zr8-test-tool AND TARGET zr8-mo
     include(GNUInstallDirs)
     find_package(Python3 COMPONENTS Interpreter REQUIRED)
     include(cmake/debian_package_files.cmake)
-    install(TARGETS zr8-test-tool zr8-monitor zr8-decode zr8-panel-sim
+    install(TARGETS zr8-test-tool zr8-monitor zr8-decode zr8-panel-sim zr8-results
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     # Where udev reads the rules that packages bring; /etc/udev/rules.d is the administrator's.
     install(FILES ${PROJECT_SOURCE_DIR}/link/posix/60-zr8-ftdi.rules
@@ -43,6 +43,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND TARGET zr8-test-tool AND TARGET zr8-mo
 
     # The licence is in the copyright file, as Debian has it.
     install(FILES ${PROJECT_SOURCE_DIR}/docs/monitor.md ${PROJECT_SOURCE_DIR}/docs/capture-format.md
+                  ${PROJECT_SOURCE_DIR}/docs/results.md
                   ${PROJECT_SOURCE_DIR}/link/posix/PORTS.md
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zr8-test-tool)
     # The group rule is an opt-in: beside the documentation, for the administrator to copy.
@@ -63,12 +64,13 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND TARGET zr8-test-tool AND TARGET zr8-mo
         "Finds the panel's mainboard on a COM port or an FTDI USB adapter, shows\n"
         "live every switch, selector, trim wheel and lever the panel modules\n"
         "report, lists the modules with their versions and drives the outputs.\n"
-        "With zr8-monitor for terminals and end-of-line checks, zr8-decode for\n"
-        "recorded streams and zr8-panel-sim, a virtual mainboard on a pty.")
+        "With zr8-monitor for terminals and end-of-line checks, zr8-results for\n"
+        "the stations' runs in one store, zr8-decode for recorded streams and\n"
+        "zr8-panel-sim, a virtual mainboard on a pty.")
     # Stripped as Debian strips: also the compiler's .comment notes, which nothing reads.
     find_program(ZR8_STRIP NAMES ${CMAKE_STRIP} strip REQUIRED)
     install(CODE "
-        foreach(program zr8-test-tool zr8-monitor zr8-decode zr8-panel-sim)
+        foreach(program zr8-test-tool zr8-monitor zr8-decode zr8-panel-sim zr8-results)
             execute_process(COMMAND \"${ZR8_STRIP}\" --remove-section=.comment --remove-section=.note
                     --strip-unneeded \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\"
                 COMMAND_ERROR_IS_FATAL ANY)

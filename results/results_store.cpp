@@ -121,6 +121,9 @@ bool ResultsStore::prepare(std::string& error) {
                 ": update the program";
         return false;
     }
+    if (version == kResultsSchemaVersion) {
+        return transaction.commit(error);  // another client made it meanwhile
+    }
     const int from = version;
     for (int step = version + 1; step <= kResultsSchemaVersion; ++step) {
         for (const std::string& statement : query_sql::upgradeTo(step, engine_->dialect())) {
@@ -303,6 +306,24 @@ bool ResultsStore::failures(const FailureQuery& query, FailureReport& report, st
         report.rows.push_back(std::move(row));
     }
     return true;
+}
+
+std::string urlForMessages(const std::string& url) {
+    const std::size_t scheme = url.find("://");
+    if (scheme == std::string::npos) {
+        return url;
+    }
+    const std::size_t authority = scheme + 3;
+    const std::size_t end = url.find_first_of("/?#", authority);
+    const std::size_t at = url.rfind('@', end == std::string::npos ? url.size() : end);
+    if (at == std::string::npos || at < authority) {
+        return url;
+    }
+    const std::size_t colon = url.find(':', authority);
+    if (colon == std::string::npos || colon > at) {
+        return url;
+    }
+    return url.substr(0, colon + 1) + "***" + url.substr(at);
 }
 
 std::unique_ptr<ResultsStore> openResultsStore(const std::string& url, std::string& error) {

@@ -109,3 +109,7 @@ class ResultsStore {
 //   "postgresql://..." "postgres://..." PostgreSQL (libpq's URI; its PG* variables apply).
 // nullptr with a one-line error.
 std::unique_ptr<ResultsStore> openResultsStore(const std::string& url, std::string& error);
+
+// The URL as messages show it: a password in it ("postgresql://eol:secret@host/db") as "***",
+// so that it never reaches a log.
+std::string urlForMessages(const std::string& url);

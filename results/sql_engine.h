@@ -61,7 +61,7 @@ class SqlEngine {
     virtual ~SqlEngine() = default;
 
     virtual SqlDialect dialect() const = 0;
-    // The store as the user named it, for messages.
+    // The store as the user named it, for messages: without a password (urlForMessages()).
     virtual const std::string& url() const = 0;
 
     virtual bool begin(TransactionKind kind, std::string& error) = 0;

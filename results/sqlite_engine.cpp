@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <map>
 
 #include "results/sql_engine.h"
 
@@ -15,7 +16,12 @@ constexpr int kBusyTimeoutMs = 30000;
 class SqliteEngine : public SqlEngine {
   public:
     SqliteEngine(sqlite3* db, std::string url) : db_(db), url_(std::move(url)) {}
-    ~SqliteEngine() override { sqlite3_close_v2(db_); }
+    ~SqliteEngine() override {
+        for (auto& entry : statements_) {
+            sqlite3_finalize(entry.second);
+        }
+        sqlite3_close_v2(db_);
+    }
     SqliteEngine(const SqliteEngine&) = delete;
     SqliteEngine& operator=(const SqliteEngine&) = delete;
 
@@ -42,12 +48,11 @@ class SqliteEngine : public SqlEngine {
 
     bool execute(const std::string& sql, const std::vector<SqlValue>& params,
                  std::vector<SqlRow>* rows, std::int64_t* changed, std::string& error) override {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &statement,
-                               nullptr) != SQLITE_OK) {
+        sqlite3_stmt* statement = prepared(sql);
+        if (statement == nullptr) {
             return fail(error);
         }
-        Finalizer finalizer{statement};
+        Resetter resetter{statement};
         if (!bind(statement, params, error)) {
             return false;
         }
@@ -87,9 +92,29 @@ class SqliteEngine : public SqlEngine {
     }
 
   private:
-    struct Finalizer {
+    // A store runs the same few statements again and again (a run's items): each is
+    // prepared once and kept.
+    sqlite3_stmt* prepared(const std::string& sql) {
+        const auto found = statements_.find(sql);
+        if (found != statements_.end()) {
+            return found->second;
+        }
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
+                               SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
+            return nullptr;
+        }
+        statements_.emplace(sql, statement);
+        return statement;
+    }
+
+    // Leaves a kept statement ready for its next use, its parameters unbound.
+    struct Resetter {
         sqlite3_stmt* statement;
-        ~Finalizer() { sqlite3_finalize(statement); }
+        ~Resetter() {
+            sqlite3_reset(statement);
+            sqlite3_clear_bindings(statement);
+        }
     };
 
     bool fail(std::string& error) const {
@@ -157,6 +182,7 @@ class SqliteEngine : public SqlEngine {
 
     sqlite3* db_;
     std::string url_;
+    std::map<std::string, sqlite3_stmt*> statements_;
 };
 
 }  // namespace

@@ -51,7 +51,7 @@ bool storeRun(const ProductionOptions& options, const std::string& reportJson,
     }
     std::fprintf(messages, "results %s: %s\n",
                  result.outcome == StoreOutcome::Stored ? "stored" : "already stored",
-                 options.resultsUrl.c_str());
+                 urlForMessages(options.resultsUrl).c_str());
     return true;
 }
 

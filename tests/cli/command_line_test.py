@@ -5,7 +5,7 @@ option without one (exit status 2), --help and --version on standard output with
 a COM port that does not open named with the path the port map gave it.
 
 Usage: command_line_test.py PROGRAM PATH SOURCE_DIR [unittest arguments]
-       (PROGRAM: zr8-monitor, zr8-decode, zr8-panel-sim or zr8-test-tool)
+       (PROGRAM: zr8-monitor, zr8-decode, zr8-panel-sim, zr8-test-tool or zr8-results)
 """
 import fcntl
 import os
@@ -98,6 +98,28 @@ def simulator_cases():
     ]
 
 
+def results_cases():
+    store = "--results={folder}/r.db"
+    return usage_cases("zr8-results") + [
+        Case([store, "yield", "--by=month"], 2, err=["--by takes day, week, station"]),
+        Case([store, "yield", "--since", "2026-02-30"], 2, err=["--since takes a date", "2026-02-30"]),
+        Case([store, "yield", "--since=2026-12-08", "--until=2026-12-07"], 2, err=["after --until"]),
+        Case([store, "failures", "--top=0"], 2, err=["--top takes a number"]),
+        Case([store, "yield", "--top=5"], 2, err=["--top applies to failures"]),
+        Case([store, "history"], 2, err=["history needs one unit"]),
+        Case([store, "import"], 2, err=["import needs at least one folder"]),
+        Case([store, "frobnicate"], 2, err=['unknown command "frobnicate"']),
+        Case([store, "yield", "--csv", "--json"], 2, err=["not both"]),
+        Case(["yield"], 2, err=["no results store"], env={"ZR8_RESULTS": ""}),
+        Case(["--results={folder}/missing/r.db", "yield"], 2,
+             err=["results store {folder}/missing/r.db: unable to open database file"]),
+        # The store from the environment; after -- a unit with a leading - is the operand.
+        Case(["history", "--", "-U1"], 1, out=["unit -U1: 0 runs"],
+             env={"ZR8_RESULTS": "{folder}/r.db"}),
+        Case([store, "yield", "--json"], 0, out=['"rows":[]']),
+    ]
+
+
 def desktop_cases():
     # Qt takes its own options (-platform NAME) out of the line first; what is left is ours.
     return usage_cases("zr8-test-tool") + [
@@ -108,7 +130,8 @@ def desktop_cases():
 
 
 CASES = {"zr8-monitor": monitor_cases, "zr8-decode": decode_cases,
-         "zr8-panel-sim": simulator_cases, "zr8-test-tool": desktop_cases}
+         "zr8-panel-sim": simulator_cases, "zr8-test-tool": desktop_cases,
+         "zr8-results": results_cases}
 
 
 class CommandLineTest(unittest.TestCase):

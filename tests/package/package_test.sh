@@ -52,12 +52,12 @@ synopsis() {
 
 log "contents of $(basename "$deb")"
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents"
-programs='zr8-test-tool zr8-monitor zr8-decode zr8-panel-sim'
+programs='zr8-test-tool zr8-monitor zr8-decode zr8-panel-sim zr8-results'
 appstream_id=invalid.orvan.zr8_test_tool
 for path in /usr/lib/udev/rules.d/60-zr8-ftdi.rules /usr/share/applications/$appstream_id.desktop \
     /usr/share/metainfo/$appstream_id.metainfo.xml \
     /usr/share/icons/hicolor/48x48/apps/zr8-test-tool.png /usr/share/doc/zr8-test-tool/monitor.md \
-    /usr/share/doc/zr8-test-tool/61-zr8-ftdi-plugdev.rules /usr/share/doc/zr8-test-tool/copyright \
+    /usr/share/doc/zr8-test-tool/results.md /usr/share/doc/zr8-test-tool/61-zr8-ftdi-plugdev.rules /usr/share/doc/zr8-test-tool/copyright \
     /usr/share/doc/zr8-test-tool/changelog.gz \
     $(for p in $programs; do echo "/usr/bin/$p /usr/share/man/man1/$p.1.gz"; done); do
     grep -qx "$path" "$work/contents" || die "$path is not in the package"
@@ -78,6 +78,7 @@ installed=$(dpkg -L zr8-test-tool | sort)
 
 [ "$(zr8-monitor --version)" = "zr8-monitor $version" ] || die "zr8-monitor --version: $(zr8-monitor --version)"
 [ "$(zr8-decode --version)" = "zr8-decode $version" ] || die "zr8-decode --version"
+[ "$(zr8-results --version)" = "zr8-results $version" ] || die "zr8-results --version"
 zr8-panel-sim --help | grep -q '^Usage: zr8-panel-sim' || die "zr8-panel-sim --help"
 [ "$(command -v zr8-test-tool)" = /usr/bin/zr8-test-tool ] || die "zr8-test-tool is not on the PATH"
 # Answered without a display: the man page is made from it at build time.

@@ -173,7 +173,9 @@ class ResultsTest(unittest.TestCase):
                                % spooled[len("spool-"):-len(".json")]), 1)
 
     def test_eight_importers_at_once_store_every_report_once(self):
-        # A real report as the template; each copy gets its own run id and unit.
+        # Eight benches' folders of 500 runs each, and 20 reports every folder holds, stored by
+        # eight processes into one file at the same time. A real report as the template; each
+        # copy gets its own run id and unit.
         self.station_run(["--unit", "ZR8-T", "--report", self.path("template.json")])
         with open(self.path("template.json")) as f:
             template = json.load(f)
@@ -185,7 +187,7 @@ class ResultsTest(unittest.TestCase):
         for importer in range(8):
             folder = self.path("bench%d" % importer)
             os.mkdir(folder)
-            for n in range(60):
+            for n in range(500):
                 report = dict(template, runId=uuid.uuid4().hex, unit="ZR8-%d-%02d" % (importer, n))
                 with open(os.path.join(folder, "r%02d.json" % n), "w") as f:
                     f.write(json.dumps(report))
@@ -204,11 +206,11 @@ class ResultsTest(unittest.TestCase):
             words = out.splitlines()[-1].replace(",", "").split()
             imported += int(words[1])
             already += int(words[4])
-        self.assertEqual((imported, already), (8 * 60 + 20, 7 * 20))
-        self.assertEqual(count(db, "SELECT COUNT(*) FROM runs"), 8 * 60 + 20)
-        self.assertEqual(count(db, "SELECT COUNT(DISTINCT run_id) FROM runs"), 8 * 60 + 20)
+        self.assertEqual((imported, already), (8 * 500 + 20, 7 * 20))
+        self.assertEqual(count(db, "SELECT COUNT(*) FROM runs"), 8 * 500 + 20)
+        self.assertEqual(count(db, "SELECT COUNT(DISTINCT run_id) FROM runs"), 8 * 500 + 20)
         items = len(template["coverage"]["items"]) + len(template["profile"]["modules"])
-        self.assertEqual(count(db, "SELECT COUNT(*) FROM items"), (8 * 60 + 20) * items)
+        self.assertEqual(count(db, "SELECT COUNT(*) FROM items"), (8 * 500 + 20) * items)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,11 @@
 // Storing runs on each engine: text comes back byte for byte, a run is stored once, a run that
 // cannot be stored whole leaves nothing, and the schema version is upgraded or refused.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "results/query_sql.h"
 #include "store_fixture.h"
@@ -157,5 +162,64 @@ TEST_P(StoreSchema, ANewerStoreIsRefusedAndLeftAsItIs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StoreSchema, ::testing::ValuesIn(storeEngines()), engineName);
+
+}  // namespace
+
+namespace {
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What sits at a SQLite store's path that is not a store: refused with the reason, and left
+// exactly as it was.
+TEST(SqliteStoreFile, WhatIsNotAStoreIsRefusedAndLeftAlone) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("zr8-results-file-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string damaged = (folder / "damaged.db").string();
+    {
+        std::ofstream out(damaged, std::ios::binary);
+        out << std::string(8192, 'x');
+    }
+    const std::string target = (folder / "elsewhere.db").string();
+    const std::string link = (folder / "link.db").string();
+    std::filesystem::create_symlink(target, link);
+
+    struct Case {
+        std::string url;
+        const char* reason;
+    };
+    for (const Case& c : {Case{damaged, "file is not a database"},
+                          Case{"sqlite:" + link, "unable to open database file"}}) {
+        std::string error;
+        EXPECT_EQ(openResultsStore(c.url, error), nullptr) << c.url;
+        EXPECT_EQ(error.rfind("results store " + c.url + ": ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    EXPECT_EQ(readAll(damaged), std::string(8192, 'x'));
+    EXPECT_FALSE(std::filesystem::exists(target));  // the link was not written through
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StoreUrl, MessagesNeverShowAPassword) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"postgresql://eol:s3cr@t@db.factory:5432/zr8?sslmode=require",
+         "postgresql://eol:***@db.factory:5432/zr8?sslmode=require"},
+        {"postgres://eol:pw@db/zr8", "postgres://eol:***@db/zr8"},
+        {"postgresql://eol@db/zr8", "postgresql://eol@db/zr8"},
+        {"postgresql://db:5432/zr8", "postgresql://db:5432/zr8"},
+        {"postgresql://db/zr8?user=a@b", "postgresql://db/zr8?user=a@b"},
+        {"/srv/results:1@x.db", "/srv/results:1@x.db"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(urlForMessages(c.first), c.second) << c.first;
+    }
+}
 
 }  // namespace

@@ -56,6 +56,9 @@ void printUsage() {
         "  --help             print this help and exit\n"
         "  --version          print the version and exit\n"
         "\n"
+        "An option's value may also follow an equals sign (--top=5); -- ends the options, so\n"
+        "that a unit or folder named with a leading - can follow it.\n"
+        "\n"
         "Times are UTC. Exit status: 0 done, 1 a query found a problem (history: no run of the\n"
         "unit) or a report was damaged (import, sync), 2 bad command line or the store cannot\n"
         "be used (not reachable, damaged, or newer than this program).\n",
@@ -345,9 +348,10 @@ int printYield(ResultsStore& store, const Arguments& arguments) {
                               shareCell(ratio(row.finalPass, row.unitsTested), arguments.form),
                               {number(row.retests), {}}});
     }
-    table.totals = {{"by", userJsonString(keyName)},
-                    {"since", arguments.since.empty() ? std::string("null") : userJsonString(arguments.since)},
-                    {"until", arguments.until.empty() ? std::string("null") : userJsonString(arguments.until)}};
+    table.totals = {
+        {"by", userJsonString(keyName)},
+        {"since", arguments.since.empty() ? std::string("null") : userJsonString(arguments.since)},
+        {"until", arguments.until.empty() ? std::string("null") : userJsonString(arguments.until)}};
     std::fputs(render(table, arguments.form).c_str(), stdout);
     return kDone;
 }

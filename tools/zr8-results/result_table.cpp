@@ -90,6 +90,8 @@ std::string renderTable(const ResultTable& table) {
                 text += "  ";
             }
         }
+        // An empty last cell leaves no blanks at the end of the line.
+        text.erase(text.find_last_not_of(' ') + 1);
         out += text + "\n";
     }
     return out;
