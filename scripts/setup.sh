@@ -21,6 +21,9 @@ packages=(
     # The .deb's checks: Debian's policy checker, the metainfo validator, hardening-check
     # (devscripts), help2man writing the man pages from --help, man -l reading them.
     lintian appstream devscripts help2man man-db
+    # The results store: PostgreSQL's client library for the engine and its server for the tests
+    # (a cluster of their own, tests/results/pg_server.sh).
+    libpq-dev postgresql
     qemu-system-x86 busybox-static cpio xz-utils
     # The results dashboard's page is opened in headless Chromium by its test (screenshot, DOM).
     chromium

@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#ifdef ZR8_TEST_POSTGRES_SERVER
+#include "tests/results/postgres/postgres_test_server.h"
+#endif
+
 namespace {
 
 std::string postgresUrl() {
@@ -21,6 +25,15 @@ std::string engineName(const ::testing::TestParamInfo<std::string>& info) {
 }
 
 void StoreTest::SetUp() {
+#ifdef ZR8_TEST_POSTGRES_SERVER
+    if (GetParam() == "postgres") {
+        ZR8_REQUIRE_TEST_POSTGRES();
+        database_ = std::make_shared<ScratchDatabase>();
+        ASSERT_EQ(database_->error(), "");
+        url_ = database_->url();
+        return;
+    }
+#endif
     if (GetParam() == "postgres") {
         url_ = postgresUrl();
         if (url_.empty()) {

@@ -11,6 +11,8 @@
 
 #include "results/results_store.h"
 
+class ScratchDatabase;
+
 class StoreTest : public ::testing::TestWithParam<std::string> {
   protected:
     void SetUp() override;
@@ -25,6 +27,8 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
   private:
     std::string url_;
     std::string folder_;
+    // PostgreSQL: the case's own database on the tests' server (the cases run side by side).
+    std::shared_ptr<ScratchDatabase> database_;
 };
 
 // "sqlite" always, "postgres" too (it skips with its reason when no server is named).
