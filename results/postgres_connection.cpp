@@ -30,63 +30,7 @@ std::string oneLine(const char* message) {
     return out.empty() ? "unknown error" : out;
 }
 
-std::string withoutKeyValuePassword(std::string text, std::size_t from, char separator) {
-    const std::string key = "password=";
-    std::size_t at = from;
-    while ((at = text.find(key, at)) != std::string::npos) {
-        bool startsWord = at == from || text[at - 1] == separator || text[at - 1] == ' ' ||
-                          text[at - 1] == '?' || text[at - 1] == '&';
-        std::size_t valueStart = at + key.size();
-        if (!startsWord) {
-            at = valueStart;
-            continue;
-        }
-        std::size_t valueEnd = valueStart;
-        if (separator == ' ' && valueEnd < text.size() && text[valueEnd] == '\'') {
-            // A quoted value: up to the closing quote, \' and \\ escaped inside.
-            ++valueEnd;
-            while (valueEnd < text.size() && text[valueEnd] != '\'') {
-                valueEnd += text[valueEnd] == '\\' ? 2 : 1;
-            }
-            valueEnd = valueEnd < text.size() ? valueEnd + 1 : text.size();
-        } else {
-            while (valueEnd < text.size() && text[valueEnd] != separator && text[valueEnd] != ' ') {
-                ++valueEnd;
-            }
-        }
-        text.replace(valueStart, valueEnd - valueStart, "***");
-        at = valueStart + 3;
-    }
-    return text;
-}
-
 }  // namespace
-
-std::string redactedPostgresUrl(const std::string& url) {
-    for (const char* scheme : {"postgresql://", "postgres://"}) {
-        std::string prefix = scheme;
-        if (url.compare(0, prefix.size(), prefix) != 0) {
-            continue;
-        }
-        std::string out = url;
-        std::size_t authorityEnd = out.find_first_of("/?", prefix.size());
-        if (authorityEnd == std::string::npos) {
-            authorityEnd = out.size();
-        }
-        // The last @ of the authority ends the user part (a password may hold an escaped @,
-        // never a raw one, but a careless one is hidden all the same).
-        std::size_t at = out.rfind('@', authorityEnd);
-        if (at != std::string::npos && at >= prefix.size()) {
-            std::size_t colon = out.find(':', prefix.size());
-            if (colon != std::string::npos && colon < at) {
-                out.replace(colon + 1, at - colon - 1, "***");
-            }
-        }
-        std::size_t query = out.find('?');
-        return query == std::string::npos ? out : withoutKeyValuePassword(out, query + 1, '&');
-    }
-    return withoutKeyValuePassword(url, 0, ' ');
-}
 
 PgResult::PgResult(pg_result* result) : result_(result) {}
 PgResult::~PgResult() {

@@ -11,10 +11,6 @@
 struct pg_conn;
 struct pg_result;
 
-// The URL with any password taken out (user:secret@ in a URI, password=... in a key=value
-// string or a URI's parameters), for messages and logs.
-std::string redactedPostgresUrl(const std::string& url);
-
 // How long a connection attempt waits for a server that does not answer, in seconds, unless the
 // URL or PGCONNECT_TIMEOUT says otherwise: a station whose server is down goes on to spool.
 constexpr int kPostgresConnectTimeoutSeconds = 5;

@@ -8,6 +8,7 @@
 
 #include "results/postgres_connection.h"
 #include "results/sql_engine.h"
+#include "results/url_for_messages.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ class PostgresEngine : public SqlEngine {
 
 std::unique_ptr<SqlEngine> openPostgresEngine(const std::string& url, std::string& error) {
     // Messages name the store as the user gave it, its password taken out.
-    const std::string shown = redactedPostgresUrl(url);
+    const std::string shown = urlForMessages(url);
     auto connection = std::make_unique<PgConnection>(url);
     if (!connection->ok()) {
         error = "results store " + shown + ": " + connection->error();

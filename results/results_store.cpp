@@ -308,24 +308,6 @@ bool ResultsStore::failures(const FailureQuery& query, FailureReport& report, st
     return true;
 }
 
-std::string urlForMessages(const std::string& url) {
-    const std::size_t scheme = url.find("://");
-    if (scheme == std::string::npos) {
-        return url;
-    }
-    const std::size_t authority = scheme + 3;
-    const std::size_t end = url.find_first_of("/?#", authority);
-    const std::size_t at = url.rfind('@', end == std::string::npos ? url.size() : end);
-    if (at == std::string::npos || at < authority) {
-        return url;
-    }
-    const std::size_t colon = url.find(':', authority);
-    if (colon == std::string::npos || colon > at) {
-        return url;
-    }
-    return url.substr(0, colon + 1) + "***" + url.substr(at);
-}
-
 std::unique_ptr<ResultsStore> openResultsStore(const std::string& url, std::string& error) {
     std::unique_ptr<SqlEngine> engine;
     if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) {
@@ -337,7 +319,7 @@ std::unique_ptr<ResultsStore> openResultsStore(const std::string& url, std::stri
         return nullptr;
     } else {
         const std::string path = url.rfind("sqlite:", 0) == 0 ? url.substr(7) : url;
-        engine = openSqliteEngine(path, url, error);
+        engine = openSqliteEngine(path, urlForMessages(url), error);
     }
     if (engine == nullptr) {
         return nullptr;

@@ -10,6 +10,7 @@
 
 #include "results/run_record.h"
 #include "results/sql_engine.h"
+#include "results/url_for_messages.h"
 
 // The schema version this program writes; a store at an older version is upgraded when opened,
 // one at a newer version is refused.
@@ -109,7 +110,3 @@ class ResultsStore {
 //   "postgresql://..." "postgres://..." PostgreSQL (libpq's URI; its PG* variables apply).
 // nullptr with a one-line error.
 std::unique_ptr<ResultsStore> openResultsStore(const std::string& url, std::string& error);
-
-// The URL as messages show it: a password in it ("postgresql://eol:secret@host/db") as "***",
-// so that it never reaches a log.
-std::string urlForMessages(const std::string& url);

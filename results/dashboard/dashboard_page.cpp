@@ -5,6 +5,7 @@
 
 #include "results/dashboard/svg_charts.h"
 #include "results/dashboard/svg_text.h"
+#include "results/url_for_messages.h"
 #include "text/user_text.h"
 
 namespace {
@@ -111,62 +112,17 @@ std::string charts(const DashboardData& data) {
     return out;
 }
 
-// Where a URL's authority starts: after "scheme://", or npos for a key=value string.
-std::size_t authorityStart(const std::string& url) {
-    const std::size_t scheme = url.find("://");
-    return scheme == std::string::npos ? scheme : scheme + 3;
-}
-
 }  // namespace
-
-std::string storeForDisplay(const std::string& url) {
-    std::string shown = url;
-    const std::size_t start = authorityStart(shown);
-    if (start != std::string::npos) {
-        const std::size_t end = shown.find_first_of("/?", start);
-        const std::size_t at = shown.rfind('@', end == std::string::npos ? shown.size() : end);
-        if (at != std::string::npos && at >= start) {
-            const std::size_t colon = shown.find(':', start);
-            if (colon != std::string::npos && colon < at) {
-                shown.erase(colon, at - colon);
-            }
-        }
-    }
-    // password=... as a URL parameter or a key=value pair, up to the next separator.
-    for (std::size_t at = shown.find("password="); at != std::string::npos;
-         at = shown.find("password=", at + 1)) {
-        const bool startsKey =
-            at == 0 || shown[at - 1] == '?' || shown[at - 1] == '&' || shown[at - 1] == ' ';
-        if (!startsKey) {
-            continue;
-        }
-        const std::size_t valueStart = at + 9;
-        std::size_t valueEnd = shown.find_first_of("& ", valueStart);
-        if (valueStart < shown.size() && shown[valueStart] == '\'') {
-            // libpq's quoted value: spaces inside, \' and \\ escaped.
-            valueEnd = valueStart + 1;
-            while (valueEnd < shown.size() && shown[valueEnd] != '\'') {
-                valueEnd += shown[valueEnd] == '\\' ? 2 : 1;
-            }
-            ++valueEnd;
-        }
-        if (valueEnd == std::string::npos || valueEnd > shown.size()) {
-            valueEnd = shown.size();
-        }
-        shown.replace(valueStart, valueEnd - valueStart, "***");
-    }
-    return shown;
-}
 
 std::string dashboardPage(const DashboardData& data) {
     std::string out =
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta http-equiv=\"Content-Security-Policy\" content=\"";
     out += kPolicy;
-    out += "\">\n<title>ZR8 results: " + userMarkupText(storeForDisplay(data.store)) +
+    out += "\">\n<title>ZR8 results: " + userMarkupText(urlForMessages(data.store)) +
            "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
     out += "<h1>ZR8 results</h1>\n<p class=\"period\">Store <span id=\"store\">" +
-           userMarkupText(storeForDisplay(data.store)) + "</span>, period <span id=\"period\">" +
+           userMarkupText(urlForMessages(data.store)) + "</span>, period <span id=\"period\">" +
            periodText(data) + "</span>" +
            (data.madeAt.empty()
                 ? ""

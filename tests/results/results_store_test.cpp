@@ -209,13 +209,41 @@ namespace {
 
 TEST(StoreUrl, MessagesNeverShowAPassword) {
     const std::vector<std::pair<std::string, std::string>> cases = {
+        // Files: nothing to hide, however the path looks.
+        {"results.db", "results.db"},
+        {"/srv/results:1@x.db", "/srv/results:1@x.db"},
+        {"sqlite:/srv/qa:1@x/results.db", "sqlite:/srv/qa:1@x/results.db"},
+        // A URI's user part; an '@' in the password hides up to the last one.
         {"postgresql://eol:s3cr@t@db.factory:5432/zr8?sslmode=require",
          "postgresql://eol:***@db.factory:5432/zr8?sslmode=require"},
         {"postgres://eol:pw@db/zr8", "postgres://eol:***@db/zr8"},
+        {"postgresql://eol:@db/zr8", "postgresql://eol:***@db/zr8"},
         {"postgresql://eol@db/zr8", "postgresql://eol@db/zr8"},
         {"postgresql://db:5432/zr8", "postgresql://db:5432/zr8"},
         {"postgresql://db/zr8?user=a@b", "postgresql://db/zr8?user=a@b"},
-        {"/srv/results:1@x.db", "/srv/results:1@x.db"},
+        {"postgresql:///zr8?host=/run/postgresql", "postgresql:///zr8?host=/run/postgresql"},
+        // A URI's parameters, first, last, in the middle, names percent-encoded, sslpassword.
+        {"postgresql://db/zr8?password=s3cret", "postgresql://db/zr8?password=***"},
+        {"postgresql://qa@db/zr8?password=s3cret&sslmode=require",
+         "postgresql://qa@db/zr8?password=***&sslmode=require"},
+        {"postgresql://db/zr8?sslmode=require&password=s%26cret&user=qa",
+         "postgresql://db/zr8?sslmode=require&password=***&user=qa"},
+        {"postgresql://db?pass%77ord=s3cret", "postgresql://db?pass%77ord=***"},
+        {"postgresql://db/zr8?%70%61ssword=s3cret", "postgresql://db/zr8?%70%61ssword=***"},
+        {"postgresql://db/zr8?sslpassword=keypass", "postgresql://db/zr8?sslpassword=***"},
+        {"postgresql://u:a@db/zr8?password=b", "postgresql://u:***@db/zr8?password=***"},
+        {"postgresql://db/zr8?application_name=password",
+         "postgresql://db/zr8?application_name=password"},
+        // libpq's key=value strings: spaces around '=', quoted values with escapes, unclosed.
+        {"host=db password=s3cret dbname=zr8", "host=db password=*** dbname=zr8"},
+        {"host=db password = s3cret dbname=zr8", "host=db password = *** dbname=zr8"},
+        {"host=db password='s3 \\'cret' dbname=zr8", "host=db password=*** dbname=zr8"},
+        {"host=db password='a\\\\' dbname=zr8", "host=db password=*** dbname=zr8"},
+        {"password='s3cret", "password=***"},
+        {"password=s3\\ cret user=qa", "password=*** user=qa"},
+        {"user=password dbname=zr8", "user=password dbname=zr8"},
+        {"host=db user=mypassword=x dbname=results", "host=db user=mypassword=x dbname=results"},
+        {"host=db password='s3 \\' cret' dbname=results", "host=db password=*** dbname=results"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(urlForMessages(c.first), c.second) << c.first;

@@ -433,7 +433,7 @@ int main(int argc, char** argv) {
         DashboardQuery query;
         query.since = arguments.since;
         query.until = arguments.until;
-        return writeDashboard(*store, storeForDisplay(arguments.url), query, arguments.out, stdout,
+        return writeDashboard(*store, urlForMessages(arguments.url), query, arguments.out, stdout,
                               stderr);
     }
     return printFailures(*store, arguments);

@@ -166,25 +166,8 @@ TEST(DashboardPage, BarsAreDrawnInProportionToTheNumbersTheyCarry) {
         2u);
 }
 
+// The forms of a password are in the store's own table (StoreUrl); the page uses the same one.
 TEST(DashboardPage, StoreIsShownWithoutItsPassword) {
-    const struct {
-        const char* url;
-        const char* shown;
-    } cases[] = {
-        {"results.db", "results.db"},
-        {"sqlite:/srv/qa:1@x/results.db", "sqlite:/srv/qa:1@x/results.db"},
-        {"postgresql://qa:s3cret@db.factory:5432/zr8", "postgresql://qa@db.factory:5432/zr8"},
-        {"postgres://qa:p@ss@db/zr8", "postgres://qa@db/zr8"},
-        {"postgresql://qa@db/zr8?password=s3cret&sslmode=require",
-         "postgresql://qa@db/zr8?password=***&sslmode=require"},
-        {"host=db password=s3cret dbname=zr8", "host=db password=*** dbname=zr8"},
-        {"host=db password='s3 \\'cret' dbname=zr8", "host=db password=*** dbname=zr8"},
-        {"password='s3cret", "password=***"},
-        {"postgresql:///zr8?host=/run/postgresql", "postgresql:///zr8?host=/run/postgresql"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(storeForDisplay(c.url), c.shown) << c.url;
-    }
     DashboardData data = sampleData();
     data.store = "postgresql://qa:s3cret@db/zr8";
     EXPECT_EQ(dashboardPage(data).find("s3cret"), std::string::npos);

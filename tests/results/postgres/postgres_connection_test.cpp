@@ -17,33 +17,6 @@
 
 namespace {
 
-TEST(PostgresUrlRedaction, TakesOutEveryFormOfPassword) {
-    struct Case {
-        const char* url;
-        const char* redacted;
-    };
-    const Case cases[] = {
-        {"postgresql://station:s3cret@db.factory/results",
-         "postgresql://station:***@db.factory/results"},
-        {"postgres://station:s3cret@db:5433/results?sslmode=require",
-         "postgres://station:***@db:5433/results?sslmode=require"},
-        {"postgresql://station@db/results?password=s3cret&sslmode=require",
-         "postgresql://station@db/results?password=***&sslmode=require"},
-        {"postgresql://db/results?sslmode=require&password=s3cret",
-         "postgresql://db/results?sslmode=require&password=***"},
-        {"host=db user=station password=s3cret dbname=results",
-         "host=db user=station password=*** dbname=results"},
-        {"host=db password='s3 \\' cret' dbname=results", "host=db password=*** dbname=results"},
-        // Nothing to hide: left as it is (a port is not a password, nor is a user's name).
-        {"postgresql://station@db:5432/results", "postgresql://station@db:5432/results"},
-        {"postgresql:///results?host=/run/pg", "postgresql:///results?host=/run/pg"},
-        {"host=db user=mypassword=x dbname=results", "host=db user=mypassword=x dbname=results"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(redactedPostgresUrl(c.url), c.redacted) << c.url;
-    }
-}
-
 TEST(PostgresConnection, ServerNotThereGivesLibpqsReasonWithoutThePassword) {
     // A socket folder where no server listens.
     char folder[] = "/tmp/zr8-nopg.XXXXXX";
