@@ -15,7 +15,7 @@ import sqlite3
 import subprocess
 import sys
 import tempfile
-import threading
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -170,18 +170,30 @@ class FaultTest(unittest.TestCase):
         db = self.seeded_store()
         holder = sqlite3.connect(db, isolation_level=None, check_same_thread=False)
         holder.execute("BEGIN EXCLUSIVE")
-        timer = threading.Timer(2.0, holder.rollback)
-        timer.start()
+        env = self.restart()
+        station = subprocess.Popen(
+            [base.MONITOR, "COM5", "--coverage", "--timeout", "30", "--profile",
+             e2e.DEMO_PROFILE, "--unit", "ZR8-7001", "--results", db, "--results-spool",
+             self.path("spool")], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            text=True)
         try:
-            self.station_run(["--unit", "ZR8-7001", "--results", db, "--results-spool",
-                              self.path("spool")])
+            # The verdict comes before the store: from here on the monitor waits for the lock.
+            lines = []
+            while not (lines and lines[-1].startswith("PASS: ")):
+                line = station.stdout.readline()
+                self.assertTrue(line, "no verdict: %s" % lines)
+                lines.append(line)
+            time.sleep(2.0)  # the other writer's transaction outlasts the store's first try
+            self.assertIsNone(station.poll(), "the monitor did not wait for the lock")
+            self.assertEqual(e2e.count(db, "SELECT COUNT(*) FROM runs"), 1)
         finally:
-            timer.join()
+            holder.rollback()
             holder.close()
-        self.assertEqual(os.listdir(self.path("spool")) if os.path.exists(self.path("spool"))
-                         else [], [])
+        out, err = station.communicate(timeout=60)
+        self.assertEqual(station.returncode, 0, out + err)
+        self.assertIn("results stored: %s" % db, err)
+        self.assertFalse(os.path.exists(self.path("spool")) and os.listdir(self.path("spool")))
         self.assertEqual(e2e.count(db, "SELECT COUNT(*) FROM runs WHERE unit = 'ZR8-7001'"), 1)
-
 
 if __name__ == "__main__":
     base.MONITOR, base.SIMULATOR, base.DECODE, e2e.RESULTS, e2e.DEMO_PROFILE = sys.argv[1:6]
