@@ -20,6 +20,9 @@ programs=(
     tests/monitor/coverage/zr8_monitor_coverage_tests
     tests/monitor/outputs/zr8_monitor_outputs_tests
     tests/monitor/production/zr8_monitor_production_tests
+    # The results store's SQLite cases; its PostgreSQL cases skip without the tests' server.
+    tests/results/zr8_results_tests
+    tests/results/dashboard/zr8_dashboard_tests
 )
 failed=0
 for program in "${programs[@]}"; do

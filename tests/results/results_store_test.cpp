@@ -250,4 +250,12 @@ TEST(StoreUrl, MessagesNeverShowAPassword) {
     }
 }
 
+TEST(StoreUrl, AStoreThatCannotBeOpenedIsNamedWithoutItsPassword) {
+    // Not a postgresql:// URL, so taken for a file's name, which cannot be made there.
+    std::string error;
+    EXPECT_EQ(openResultsStore("/nonexistent-folder/host=db password=s3cret", error), nullptr);
+    EXPECT_NE(error.find("/nonexistent-folder/host=db password=***: "), std::string::npos) << error;
+    EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
+}
+
 }  // namespace
