@@ -3,15 +3,34 @@
 // rather than failing at once.
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "results/sql_engine.h"
 
 namespace {
 
-// How long a statement waits for another client's write to finish before it gives up.
+// How long a statement waits for another client's write to finish before it gives up, unless
+// ZR8_RESULTS_BUSY_TIMEOUT (milliseconds, up to ten minutes) says otherwise: a station owner
+// whose bench must not stall that long after its verdict spools sooner.
 constexpr int kBusyTimeoutMs = 30000;
+constexpr long kLongestBusyTimeoutMs = 600000;
+
+int busyTimeoutMs() {
+    const char* text = std::getenv("ZR8_RESULTS_BUSY_TIMEOUT");
+    if (text == nullptr || *text == '\0') {
+        return kBusyTimeoutMs;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value < 0 || value > kLongestBusyTimeoutMs) {
+        return kBusyTimeoutMs;
+    }
+    return static_cast<int>(value);
+}
 
 class SqliteEngine : public SqlEngine {
   public:
@@ -199,7 +218,7 @@ std::unique_ptr<SqlEngine> openSqliteEngine(const std::string& path, const std::
         sqlite3_close_v2(db);
         return nullptr;
     }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db, busyTimeoutMs());
     sqlite3_extended_result_codes(db, 1);
     auto engine = std::make_unique<SqliteEngine>(db, url);
     // WAL: readers do not block the writer. FULL sync: a commit is on disk before the spool

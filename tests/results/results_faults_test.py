@@ -46,7 +46,7 @@ class FaultTest(unittest.TestCase):
         self.assertEqual(e2e.count(db, "SELECT COUNT(*) FROM runs"), 1)
         return db
 
-    def faulty_run(self, db, unit, preexec_fn=None, user=None):
+    def faulty_run(self, db, unit, user=None):
         """A passing station run whose record cannot be stored: returns (stderr, run id)."""
         spool = self.path("spool")
         os.makedirs(spool, exist_ok=True)
@@ -59,7 +59,7 @@ class FaultTest(unittest.TestCase):
                 e2e.DEMO_PROFILE, "--unit", unit, "--results", db, "--results-spool", spool,
                 "--report", report]
         run = subprocess.run(args, env=env, capture_output=True, text=True, timeout=120,
-                             preexec_fn=preexec_fn, user=user)
+                             user=user)
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
         self.assertTrue(run.stdout.splitlines()[-1].startswith("PASS: "), run.stdout)
         with open(report) as f:
@@ -194,6 +194,34 @@ class FaultTest(unittest.TestCase):
         self.assertIn("results stored: %s" % db, err)
         self.assertFalse(os.path.exists(self.path("spool")) and os.listdir(self.path("spool")))
         self.assertEqual(e2e.count(db, "SELECT COUNT(*) FROM runs WHERE unit = 'ZR8-7001'"), 1)
+
+    def test_a_lock_that_outlives_the_busy_timeout_spools_the_record(self):
+        db = self.seeded_store()
+        spool = self.path("spool")
+        holder = sqlite3.connect(db, isolation_level=None)
+        holder.execute("BEGIN EXCLUSIVE")
+        env = dict(self.restart(), ZR8_RESULTS_BUSY_TIMEOUT="500")
+        station = subprocess.Popen(
+            [base.MONITOR, "COM5", "--coverage", "--timeout", "30", "--profile",
+             e2e.DEMO_PROFILE, "--unit", "ZR8-7101", "--results", db, "--results-spool", spool],
+            env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            line = ""
+            while not line.startswith("PASS: "):
+                line = station.stdout.readline()
+                self.assertTrue(line, "no verdict")
+            verdict = time.monotonic()
+            out, err = station.communicate(timeout=120)
+            # Far below the default 30 s wait, far above the 0.5 s asked for.
+            self.assertLess(time.monotonic() - verdict, 20.0)
+        finally:
+            holder.rollback()
+            holder.close()
+        self.assertEqual(station.returncode, 0, out + err)
+        self.assertRegex(err, r"results not stored: .*%s.*: database is locked" % db)
+        self.assertEqual(e2e.count(db, "SELECT COUNT(*) FROM runs"), 1)
+        [spooled] = os.listdir(spool)
+        self.synced(db, spooled[len("spool-"):-len(".json")], 2)
 
 if __name__ == "__main__":
     base.MONITOR, base.SIMULATOR, base.DECODE, e2e.RESULTS, e2e.DEMO_PROFILE = sys.argv[1:6]
