@@ -101,6 +101,10 @@ class ResultsStore {
     const std::string& url() const { return engine_->url(); }
 
   private:
+    friend class ImportBatch;
+    // The run's rows inside the open transaction; Failed leaves some of them behind.
+    StoreResult insertRun(const RunRecord& record);
+
     std::unique_ptr<SqlEngine> engine_;
 };
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "results/import_batch.h"
 #include "results/query_sql.h"
 #include "store_fixture.h"
 
@@ -94,6 +95,71 @@ TEST_P(StoreRoundTrip, ARunThatCannotBeStoredWholeLeavesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StoreRoundTrip, ::testing::ValuesIn(storeEngines()), engineName);
+
+using StoreImportBatch = StoreTest;
+
+RunRecord batchRun(char id, std::vector<RunItem> failed = {failedValue("G / L", "up")}) {
+    return fixtureRun(std::string(32, id), std::string("ZR8-") + id, 1, "Bench 1", "Ann",
+                      "2026-12-07T08:00:00Z", false, failed);
+}
+
+TEST_P(StoreImportBatch, ARefusedRunIsRolledBackAloneAndTheOthersAreCommitted) {
+    std::unique_ptr<ResultsStore> store = open();
+    ASSERT_NE(store, nullptr);
+    RunItem bad = failedValue("G / L", "left");
+    bad.kind = "lever";  // breaks a rule of the schema after the run and an item went in
+    {
+        ImportBatch batch(*store, 2);
+        EXPECT_EQ(batch.add(batchRun('a')).outcome, StoreOutcome::Stored);
+        const StoreResult refused = batch.add(batchRun('b', {failedValue("G / L", "up"), bad}));
+        EXPECT_EQ(refused.outcome, StoreOutcome::Failed);
+        EXPECT_FALSE(refused.error.empty());
+        EXPECT_FALSE(batch.lost());
+        EXPECT_EQ(batch.add(batchRun('c')).outcome, StoreOutcome::Stored);
+        EXPECT_EQ(batch.add(batchRun('a')).outcome, StoreOutcome::AlreadyStored);
+        EXPECT_EQ(batch.add(batchRun('d')).outcome, StoreOutcome::Stored);
+        std::string error;
+        ASSERT_TRUE(batch.finish(error)) << error;
+        EXPECT_EQ(batch.stored(), 3);
+        EXPECT_EQ(batch.alreadyStored(), 1);
+    }
+    EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM runs"), 3);
+    EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM runs WHERE run_id LIKE 'b%'"), 0);
+    EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM items WHERE run_id LIKE 'b%'"), 0);
+    const auto perRun = static_cast<std::int64_t>(batchRun('a').items.size());
+    EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM items"), 3 * perRun);
+}
+
+// A batch that never commits (the program stopped) leaves the batches before it whole and
+// nothing of its own; importing the same runs again stores only what was lost.
+TEST_P(StoreImportBatch, AnUncommittedBatchLeavesNothingAndIsStoredByTheNextImport) {
+    std::unique_ptr<ResultsStore> store = open();
+    ASSERT_NE(store, nullptr);
+    {
+        ImportBatch batch(*store, 2);
+        for (char id : {'a', 'b', 'c'}) {
+            ASSERT_EQ(batch.add(batchRun(id)).outcome, StoreOutcome::Stored);
+        }
+        EXPECT_EQ(batch.stored(), 2);  // the first batch; the third run waits for its commit
+    }
+    const auto perRun = static_cast<std::int64_t>(batchRun('a').items.size());
+    EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM runs"), 2);
+    EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM items"), 2 * perRun);
+
+    ImportBatch again(*store, 2);
+    for (char id : {'a', 'b', 'c'}) {
+        ASSERT_NE(again.add(batchRun(id)).outcome, StoreOutcome::Failed);
+    }
+    std::string error;
+    ASSERT_TRUE(again.finish(error)) << error;
+    EXPECT_EQ(again.stored(), 1);
+    EXPECT_EQ(again.alreadyStored(), 2);
+    EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM runs"), 3);
+    EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM items"), 3 * perRun);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StoreImportBatch, ::testing::ValuesIn(storeEngines()),
+                         engineName);
 
 using StoreSchema = StoreTest;
 
