@@ -281,15 +281,18 @@ bool ResultsStore::yield(const YieldQuery& query, std::vector<YieldRow>& rows, s
 bool ResultsStore::failures(const FailureQuery& query, FailureReport& report, std::string& error) {
     report = FailureReport();
     std::vector<SqlValue> params = periodParams(query.since, query.until);
+    const bool wholeHistory = query.since.empty();
     std::vector<SqlRow> totals;
     std::vector<SqlRow> top;
     Transaction transaction(*engine_);
     if (!transaction.begin(TransactionKind::Read, error) ||
-        !engine_->execute(query_sql::kFailureTotals, params, &totals, nullptr, error)) {
+        !engine_->execute(query_sql::failureTotals(engine_->dialect(), wholeHistory), params,
+                          &totals, nullptr, error)) {
         return false;
     }
     params.push_back(SqlValue::of(std::int64_t{query.top}));
-    if (!engine_->execute(query_sql::kFailureTop, params, &top, nullptr, error) ||
+    if (!engine_->execute(query_sql::failureTop(engine_->dialect(), wholeHistory), params, &top,
+                          nullptr, error) ||
         !transaction.commit(error)) {
         return false;
     }

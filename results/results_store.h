@@ -13,7 +13,7 @@
 
 // The schema version this program writes; a store at an older version is upgraded when opened,
 // one at a newer version is refused.
-constexpr int kResultsSchemaVersion = 2;
+constexpr int kResultsSchemaVersion = 3;
 
 enum class StoreOutcome { Stored, AlreadyStored, Failed };
 

@@ -279,10 +279,12 @@ bool benchEngine(const std::string& name, const std::string& importUrl, const st
                                           SqlValue::of(std::string("9999"))};
     printPlan(*store, "yield --by day",
               query_sql::yield(YieldGrouping::Day, store->engine().dialect()), period);
-    printPlan(*store, "failures (totals)", query_sql::kFailureTotals, period);
+    printPlan(*store, "failures (totals)",
+              query_sql::failureTotals(store->engine().dialect(), true), period);
     std::vector<SqlValue> top = period;
     top.push_back(SqlValue::of(std::int64_t{10}));
-    printPlan(*store, "failures (top)", query_sql::kFailureTop, top);
+    printPlan(*store, "failures (top)", query_sql::failureTop(store->engine().dialect(), true),
+              top);
     return true;
 }
 

@@ -176,37 +176,64 @@ TEST_P(StoreSchema, ANewStoreHasTheCurrentVersion) {
     EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM schema_info"), 1);
 }
 
-TEST_P(StoreSchema, AStoreAtVersionOneIsUpgradedKeepingItsRuns) {
-    {
-        // A store as the first version of the program left it: its tables, no indexes.
+// A store as an earlier program left it: version 2 had runs_unit on (unit, started_at) and
+// not the indexes of version 3; version 1 had no indexes at all.
+void returnToVersion(SqlEngine& engine, int version) {
+    std::vector<std::string> statements = {"DROP INDEX IF EXISTS runs_unit_first",
+                                           "DROP INDEX IF EXISTS runs_verdict",
+                                           "CREATE INDEX runs_unit ON runs (unit, started_at)"};
+    if (version == 1) {
+        statements = {"DROP INDEX IF EXISTS runs_unit_first", "DROP INDEX IF EXISTS runs_verdict",
+                      "DROP INDEX runs_started", "DROP INDEX items_failed"};
+    }
+    std::string error;
+    for (const std::string& statement : statements) {
+        ASSERT_TRUE(engine.execute(statement, {}, nullptr, nullptr, error)) << error;
+    }
+    ASSERT_TRUE(engine.execute(query_sql::kUpdateVersion, {SqlValue::of(std::int64_t{version})},
+                               nullptr, nullptr, error))
+        << error;
+}
+
+TEST_P(StoreSchema, AnOlderStoreIsUpgradedKeepingItsRuns) {
+    std::int64_t runs = 0;
+    for (int from : {2, 1}) {
+        SCOPED_TRACE("from version " + std::to_string(from));
+        {
+            std::unique_ptr<ResultsStore> store = open();
+            ASSERT_NE(store, nullptr);
+            returnToVersion(store->engine(), from);
+            const std::string id(32, static_cast<char>('c' + from));
+            ASSERT_EQ(
+                store->store(fixtureRun(id, "ZR8-1", from, "B", "A", "2026-12-07T08:00:00Z", true))
+                    .outcome,
+                StoreOutcome::Stored);
+            ++runs;
+        }
         std::unique_ptr<ResultsStore> store = open();
         ASSERT_NE(store, nullptr);
+        int version = -1;
         std::string error;
-        SqlEngine& engine = store->engine();
-        for (const char* index : {"runs_unit", "runs_started", "items_failed"}) {
-            ASSERT_TRUE(
-                engine.execute(std::string("DROP INDEX ") + index, {}, nullptr, nullptr, error))
+        ASSERT_TRUE(store->schemaVersion(version, error)) << error;
+        EXPECT_EQ(version, kResultsSchemaVersion);
+        EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM runs"), runs);
+        std::vector<YieldRow> rows;
+        ASSERT_TRUE(store->yield(YieldQuery{}, rows, error)) << error;
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].unitsTested, 1);
+        // The upgrade made the indexes: dropping one works only when it is there.
+        for (const char* index : {"items_failed", "runs_unit_first", "runs_verdict"}) {
+            EXPECT_TRUE(store->engine().execute(std::string("DROP INDEX ") + index, {}, nullptr,
+                                                nullptr, error))
+                << index << ": " << error;
+        }
+        if (from == 2) {
+            // Version 1 starts from the index of version 2 it never had.
+            ASSERT_TRUE(store->engine().execute("CREATE INDEX items_failed ON items (run_id)", {},
+                                                nullptr, nullptr, error))
                 << error;
         }
-        ASSERT_TRUE(engine.execute(query_sql::kUpdateVersion, {SqlValue::of(std::int64_t{1})},
-                                   nullptr, nullptr, error))
-            << error;
-        ASSERT_EQ(store
-                      ->store(fixtureRun("cccccccccccccccccccccccccccccccc", "ZR8-1", 1, "B", "A",
-                                         "2026-12-07T08:00:00Z", true))
-                      .outcome,
-                  StoreOutcome::Stored);
     }
-    std::unique_ptr<ResultsStore> store = open();
-    ASSERT_NE(store, nullptr);
-    int version = -1;
-    std::string error;
-    ASSERT_TRUE(store->schemaVersion(version, error)) << error;
-    EXPECT_EQ(version, kResultsSchemaVersion);
-    EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM runs"), 1);
-    // The upgrade made the indexes again: dropping one works only when it is there.
-    EXPECT_TRUE(store->engine().execute("DROP INDEX items_failed", {}, nullptr, nullptr, error))
-        << error;
 }
 
 TEST_P(StoreSchema, ANewerStoreIsRefusedAndLeftAsItIs) {
