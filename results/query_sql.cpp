@@ -141,6 +141,16 @@ std::vector<std::string> upgradeTo(int version, SqlDialect dialect) {
             "WHERE failed = 1",
         };
     }
+    if (version == 3) {
+        return {
+            // A unit's runs in the order they were tested, with all that yield reads of them:
+            // its first run is found without a sort and without reading the table.
+            "DROP INDEX runs_unit",
+            "CREATE INDEX runs_unit_first ON runs (unit, started_at, attempt, run_id, verdict)",
+            // The failing runs of a period, counted from the index alone.
+            "CREATE INDEX runs_verdict ON runs (verdict, started_at)",
+        };
+    }
     return {};
 }
 
@@ -170,12 +180,35 @@ const char* const kHistoryFailedItems =
 
 // A unit counts under the key of its first run in the period; it passed first time when that
 // run passed as a first attempt (not numbered counts as one), finally when any run passed.
-// Runs that never ended and runs without a unit are not counted.
+// Runs after the first, and a first run numbered above one, are retests. Runs that never ended
+// and runs without a unit are not counted.
 std::string yield(YieldGrouping by, SqlDialect dialect) {
+    const std::string counted =
+        "verdict IN ('pass', 'fail') AND started_at >= $1 AND started_at < $2";
+    if (dialect == SqlDialect::Sqlite) {
+        // SQLite sorts every run of the period for a window function, twice more for the
+        // groups; walking runs_unit_first unit by unit needs no sort, and each unit's first run
+        // is the first entry of its range of that index, fetched by its rowid. The + keeps the
+        // walk on runs_unit_first rather than an index on the period.
+        return "WITH g AS (SELECT unit, COUNT(*) AS c, "
+               "MAX(CASE WHEN verdict = 'pass' THEN 1 ELSE 0 END) AS ok, "
+               "(SELECT f.rowid FROM runs f WHERE f.unit = runs.unit AND f.verdict IN ('pass', "
+               "'fail') AND f.started_at >= $1 AND f.started_at < $2 "
+               "ORDER BY f.started_at, f.attempt, f.run_id LIMIT 1) AS first "
+               "FROM runs WHERE unit > '' AND +verdict IN ('pass', 'fail') "
+               "AND +started_at >= $1 AND +started_at < $2 GROUP BY unit) "
+               "SELECT " +
+               groupKey(by, dialect) +
+               " AS k, COUNT(*), "
+               "SUM(CASE WHEN r.verdict = 'pass' AND r.attempt <= 1 THEN 1 ELSE 0 END), "
+               "SUM(g.ok), SUM(g.c - 1 + CASE WHEN r.attempt > 1 THEN 1 ELSE 0 END) "
+               "FROM g JOIN runs r ON r.rowid = g.first GROUP BY k ORDER BY k";
+    }
     return "WITH r AS (SELECT unit, attempt, verdict, " + groupKey(by, dialect) +
            " AS k, ROW_NUMBER() OVER (PARTITION BY unit ORDER BY started_at, attempt, run_id) "
-           "AS n FROM runs WHERE unit <> '' AND verdict IN ('pass', 'fail') "
-           "AND started_at >= $1 AND started_at < $2), "
+           "AS n FROM runs WHERE unit <> '' AND " +
+           counted +
+           "), "
            "u AS (SELECT unit, MAX(CASE WHEN n = 1 THEN k END) AS k, "
            "MAX(CASE WHEN n = 1 AND verdict = 'pass' AND attempt <= 1 THEN 1 ELSE 0 END) AS fp, "
            "MAX(CASE WHEN verdict = 'pass' THEN 1 ELSE 0 END) AS ok, "
@@ -183,14 +216,35 @@ std::string yield(YieldGrouping by, SqlDialect dialect) {
            "SELECT k, COUNT(*), SUM(fp), SUM(ok), SUM(re) FROM u GROUP BY k ORDER BY k";
 }
 
-const char* const kFailureTop =
-    "SELECT i.kind, i.grp, i.name, i.outcome, COUNT(*) AS n FROM items i "
-    "JOIN runs r ON r.run_id = i.run_id WHERE i.failed = 1 AND r.started_at >= $1 "
-    "AND r.started_at < $2 GROUP BY i.kind, i.grp, i.name, i.outcome "
-    "ORDER BY n DESC, i.kind, i.grp, i.name, i.outcome LIMIT $3";
-const char* const kFailureTotals =
-    "SELECT (SELECT COUNT(*) FROM runs WHERE verdict = 'fail' AND started_at >= $1 "
-    "AND started_at < $2), (SELECT COUNT(*) FROM items i JOIN runs r ON r.run_id = i.run_id "
-    "WHERE i.failed = 1 AND r.started_at >= $1 AND r.started_at < $2)";
+namespace {
+
+// SQLite joins in the order written after CROSS JOIN; PostgreSQL chooses its own order (and
+// takes no ON after CROSS JOIN). Over the whole history every failed item counts: reading them
+// from items_failed and looking up each one's run beats looking up the failed items of every
+// run, nine in ten of which have none. Over a period the runs of the period come first.
+std::string failedItemsJoin(SqlDialect dialect, bool wholeHistory) {
+    if (dialect == SqlDialect::Postgres) {
+        return "items i JOIN runs r ON r.run_id = i.run_id";
+    }
+    return wholeHistory ? "items i CROSS JOIN runs r ON r.run_id = i.run_id"
+                        : "runs r JOIN items i ON i.run_id = r.run_id";
+}
+
+}  // namespace
+
+std::string failureTop(SqlDialect dialect, bool wholeHistory) {
+    return "SELECT i.kind, i.grp, i.name, i.outcome, COUNT(*) AS n FROM " +
+           failedItemsJoin(dialect, wholeHistory) +
+           " WHERE i.failed = 1 AND r.started_at >= $1 AND r.started_at < $2 "
+           "GROUP BY i.kind, i.grp, i.name, i.outcome "
+           "ORDER BY n DESC, i.kind, i.grp, i.name, i.outcome LIMIT $3";
+}
+
+std::string failureTotals(SqlDialect dialect, bool wholeHistory) {
+    return "SELECT (SELECT COUNT(*) FROM runs WHERE verdict = 'fail' AND started_at >= $1 "
+           "AND started_at < $2), (SELECT COUNT(*) FROM " +
+           failedItemsJoin(dialect, wholeHistory) +
+           " WHERE i.failed = 1 AND r.started_at >= $1 AND r.started_at < $2)";
+}
 
 }  // namespace query_sql

@@ -148,6 +148,18 @@ StoreResult ResultsStore::store(const RunRecord& record) {
     if (!transaction.begin(TransactionKind::Write, result.error)) {
         return result;
     }
+    result = insertRun(record);
+    if (result.outcome != StoreOutcome::Stored) {
+        return result;  // the transaction rolls back: nothing was changed
+    }
+    if (!transaction.commit(result.error)) {
+        result.outcome = StoreOutcome::Failed;
+    }
+    return result;
+}
+
+StoreResult ResultsStore::insertRun(const RunRecord& record) {
+    StoreResult result;
     const std::vector<SqlValue> run = {
         SqlValue::of(record.runId),
         SqlValue::of(record.unit),
@@ -178,7 +190,7 @@ StoreResult ResultsStore::store(const RunRecord& record) {
     }
     if (inserted == 0) {
         result.outcome = StoreOutcome::AlreadyStored;
-        return result;  // the transaction rolls back: nothing was changed
+        return result;
     }
     for (std::size_t i = 0; i < record.items.size(); ++i) {
         const RunItem& item = record.items[i];
@@ -206,9 +218,6 @@ StoreResult ResultsStore::store(const RunRecord& record) {
         if (!engine_->execute(query_sql::kInsertLinkEvent, row, nullptr, nullptr, result.error)) {
             return result;
         }
-    }
-    if (!transaction.commit(result.error)) {
-        return result;
     }
     result.outcome = StoreOutcome::Stored;
     return result;
@@ -272,15 +281,18 @@ bool ResultsStore::yield(const YieldQuery& query, std::vector<YieldRow>& rows, s
 bool ResultsStore::failures(const FailureQuery& query, FailureReport& report, std::string& error) {
     report = FailureReport();
     std::vector<SqlValue> params = periodParams(query.since, query.until);
+    const bool wholeHistory = query.since.empty();
     std::vector<SqlRow> totals;
     std::vector<SqlRow> top;
     Transaction transaction(*engine_);
     if (!transaction.begin(TransactionKind::Read, error) ||
-        !engine_->execute(query_sql::kFailureTotals, params, &totals, nullptr, error)) {
+        !engine_->execute(query_sql::failureTotals(engine_->dialect(), wholeHistory), params,
+                          &totals, nullptr, error)) {
         return false;
     }
     params.push_back(SqlValue::of(std::int64_t{query.top}));
-    if (!engine_->execute(query_sql::kFailureTop, params, &top, nullptr, error) ||
+    if (!engine_->execute(query_sql::failureTop(engine_->dialect(), wholeHistory), params, &top,
+                          nullptr, error) ||
         !transaction.commit(error)) {
         return false;
     }

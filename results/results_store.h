@@ -14,7 +14,7 @@
 
 // The schema version this program writes; a store at an older version is upgraded when opened,
 // one at a newer version is refused.
-constexpr int kResultsSchemaVersion = 2;
+constexpr int kResultsSchemaVersion = 3;
 
 enum class StoreOutcome { Stored, AlreadyStored, Failed };
 
@@ -102,6 +102,10 @@ class ResultsStore {
     const std::string& url() const { return engine_->url(); }
 
   private:
+    friend class ImportBatch;
+    // The run's rows inside the open transaction; Failed leaves some of them behind.
+    StoreResult insertRun(const RunRecord& record);
+
     std::unique_ptr<SqlEngine> engine_;
 };
 

@@ -1,5 +1,5 @@
 // The results store's figures on both engines in one run: importing reports (read, checked,
-// stored one transaction each, as `zr8-results import` does), and `yield --by day` and
+// stored in batches of 500 per transaction, as `zr8-results import` does), and `yield --by day` and
 // `failures` over a large store, with the plans the engines chose.
 //
 //   zr8-results-bench --postgres URL [--reports N] [--runs N] [--items N] [--repeat N]
@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "results/import_batch.h"
 #include "results/query_sql.h"
 #include "results/report_record.h"
 #include "results/results_store.h"
@@ -85,6 +86,7 @@ std::string readFile(const std::string& path) {
 // Imports every report of the folder into the store: read, check, store.
 bool importFolder(ResultsStore& store, const std::string& folder, long& stored) {
     stored = 0;
+    ImportBatch batch(store);
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         RunRecord record;
         std::string reason;
@@ -93,13 +95,18 @@ bool importFolder(ResultsStore& store, const std::string& folder, long& stored) 
             std::fprintf(stderr, "%s: %s\n", entry.path().c_str(), reason.c_str());
             return false;
         }
-        StoreResult result = store.store(record);
+        StoreResult result = batch.add(record);
         if (result.outcome == StoreOutcome::Failed) {
             std::fprintf(stderr, "%s\n", result.error.c_str());
             return false;
         }
-        stored += result.outcome == StoreOutcome::Stored;
     }
+    std::string error;
+    if (!batch.finish(error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    stored = static_cast<long>(batch.stored());
     return true;
 }
 
@@ -272,10 +279,12 @@ bool benchEngine(const std::string& name, const std::string& importUrl, const st
                                           SqlValue::of(std::string("9999"))};
     printPlan(*store, "yield --by day",
               query_sql::yield(YieldGrouping::Day, store->engine().dialect()), period);
-    printPlan(*store, "failures (totals)", query_sql::kFailureTotals, period);
+    printPlan(*store, "failures (totals)",
+              query_sql::failureTotals(store->engine().dialect(), true), period);
     std::vector<SqlValue> top = period;
     top.push_back(SqlValue::of(std::int64_t{10}));
-    printPlan(*store, "failures (top)", query_sql::kFailureTop, top);
+    printPlan(*store, "failures (top)", query_sql::failureTop(store->engine().dialect(), true),
+              top);
     return true;
 }
 

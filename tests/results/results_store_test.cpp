@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "results/import_batch.h"
 #include "results/query_sql.h"
 #include "store_fixture.h"
 
@@ -95,6 +96,71 @@ TEST_P(StoreRoundTrip, ARunThatCannotBeStoredWholeLeavesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, StoreRoundTrip, ::testing::ValuesIn(storeEngines()), engineName);
 
+using StoreImportBatch = StoreTest;
+
+RunRecord batchRun(char id, std::vector<RunItem> failed = {failedValue("G / L", "up")}) {
+    return fixtureRun(std::string(32, id), std::string("ZR8-") + id, 1, "Bench 1", "Ann",
+                      "2026-12-07T08:00:00Z", false, failed);
+}
+
+TEST_P(StoreImportBatch, ARefusedRunIsRolledBackAloneAndTheOthersAreCommitted) {
+    std::unique_ptr<ResultsStore> store = open();
+    ASSERT_NE(store, nullptr);
+    RunItem bad = failedValue("G / L", "left");
+    bad.kind = "lever";  // breaks a rule of the schema after the run and an item went in
+    {
+        ImportBatch batch(*store, 2);
+        EXPECT_EQ(batch.add(batchRun('a')).outcome, StoreOutcome::Stored);
+        const StoreResult refused = batch.add(batchRun('b', {failedValue("G / L", "up"), bad}));
+        EXPECT_EQ(refused.outcome, StoreOutcome::Failed);
+        EXPECT_FALSE(refused.error.empty());
+        EXPECT_FALSE(batch.lost());
+        EXPECT_EQ(batch.add(batchRun('c')).outcome, StoreOutcome::Stored);
+        EXPECT_EQ(batch.add(batchRun('a')).outcome, StoreOutcome::AlreadyStored);
+        EXPECT_EQ(batch.add(batchRun('d')).outcome, StoreOutcome::Stored);
+        std::string error;
+        ASSERT_TRUE(batch.finish(error)) << error;
+        EXPECT_EQ(batch.stored(), 3);
+        EXPECT_EQ(batch.alreadyStored(), 1);
+    }
+    EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM runs"), 3);
+    EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM runs WHERE run_id LIKE 'b%'"), 0);
+    EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM items WHERE run_id LIKE 'b%'"), 0);
+    const auto perRun = static_cast<std::int64_t>(batchRun('a').items.size());
+    EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM items"), 3 * perRun);
+}
+
+// A batch that never commits (the program stopped) leaves the batches before it whole and
+// nothing of its own; importing the same runs again stores only what was lost.
+TEST_P(StoreImportBatch, AnUncommittedBatchLeavesNothingAndIsStoredByTheNextImport) {
+    std::unique_ptr<ResultsStore> store = open();
+    ASSERT_NE(store, nullptr);
+    {
+        ImportBatch batch(*store, 2);
+        for (char id : {'a', 'b', 'c'}) {
+            ASSERT_EQ(batch.add(batchRun(id)).outcome, StoreOutcome::Stored);
+        }
+        EXPECT_EQ(batch.stored(), 2);  // the first batch; the third run waits for its commit
+    }
+    const auto perRun = static_cast<std::int64_t>(batchRun('a').items.size());
+    EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM runs"), 2);
+    EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM items"), 2 * perRun);
+
+    ImportBatch again(*store, 2);
+    for (char id : {'a', 'b', 'c'}) {
+        ASSERT_NE(again.add(batchRun(id)).outcome, StoreOutcome::Failed);
+    }
+    std::string error;
+    ASSERT_TRUE(again.finish(error)) << error;
+    EXPECT_EQ(again.stored(), 1);
+    EXPECT_EQ(again.alreadyStored(), 2);
+    EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM runs"), 3);
+    EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM items"), 3 * perRun);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StoreImportBatch, ::testing::ValuesIn(storeEngines()),
+                         engineName);
+
 using StoreSchema = StoreTest;
 
 TEST_P(StoreSchema, ANewStoreHasTheCurrentVersion) {
@@ -110,37 +176,64 @@ TEST_P(StoreSchema, ANewStoreHasTheCurrentVersion) {
     EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM schema_info"), 1);
 }
 
-TEST_P(StoreSchema, AStoreAtVersionOneIsUpgradedKeepingItsRuns) {
-    {
-        // A store as the first version of the program left it: its tables, no indexes.
+// A store as an earlier program left it: version 2 had runs_unit on (unit, started_at) and
+// not the indexes of version 3; version 1 had no indexes at all.
+void returnToVersion(SqlEngine& engine, int version) {
+    std::vector<std::string> statements = {"DROP INDEX IF EXISTS runs_unit_first",
+                                           "DROP INDEX IF EXISTS runs_verdict",
+                                           "CREATE INDEX runs_unit ON runs (unit, started_at)"};
+    if (version == 1) {
+        statements = {"DROP INDEX IF EXISTS runs_unit_first", "DROP INDEX IF EXISTS runs_verdict",
+                      "DROP INDEX runs_started", "DROP INDEX items_failed"};
+    }
+    std::string error;
+    for (const std::string& statement : statements) {
+        ASSERT_TRUE(engine.execute(statement, {}, nullptr, nullptr, error)) << error;
+    }
+    ASSERT_TRUE(engine.execute(query_sql::kUpdateVersion, {SqlValue::of(std::int64_t{version})},
+                               nullptr, nullptr, error))
+        << error;
+}
+
+TEST_P(StoreSchema, AnOlderStoreIsUpgradedKeepingItsRuns) {
+    std::int64_t runs = 0;
+    for (int from : {2, 1}) {
+        SCOPED_TRACE("from version " + std::to_string(from));
+        {
+            std::unique_ptr<ResultsStore> store = open();
+            ASSERT_NE(store, nullptr);
+            returnToVersion(store->engine(), from);
+            const std::string id(32, static_cast<char>('c' + from));
+            ASSERT_EQ(
+                store->store(fixtureRun(id, "ZR8-1", from, "B", "A", "2026-12-07T08:00:00Z", true))
+                    .outcome,
+                StoreOutcome::Stored);
+            ++runs;
+        }
         std::unique_ptr<ResultsStore> store = open();
         ASSERT_NE(store, nullptr);
+        int version = -1;
         std::string error;
-        SqlEngine& engine = store->engine();
-        for (const char* index : {"runs_unit", "runs_started", "items_failed"}) {
-            ASSERT_TRUE(
-                engine.execute(std::string("DROP INDEX ") + index, {}, nullptr, nullptr, error))
+        ASSERT_TRUE(store->schemaVersion(version, error)) << error;
+        EXPECT_EQ(version, kResultsSchemaVersion);
+        EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM runs"), runs);
+        std::vector<YieldRow> rows;
+        ASSERT_TRUE(store->yield(YieldQuery{}, rows, error)) << error;
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].unitsTested, 1);
+        // The upgrade made the indexes: dropping one works only when it is there.
+        for (const char* index : {"items_failed", "runs_unit_first", "runs_verdict"}) {
+            EXPECT_TRUE(store->engine().execute(std::string("DROP INDEX ") + index, {}, nullptr,
+                                                nullptr, error))
+                << index << ": " << error;
+        }
+        if (from == 2) {
+            // Version 1 starts from the index of version 2 it never had.
+            ASSERT_TRUE(store->engine().execute("CREATE INDEX items_failed ON items (run_id)", {},
+                                                nullptr, nullptr, error))
                 << error;
         }
-        ASSERT_TRUE(engine.execute(query_sql::kUpdateVersion, {SqlValue::of(std::int64_t{1})},
-                                   nullptr, nullptr, error))
-            << error;
-        ASSERT_EQ(store
-                      ->store(fixtureRun("cccccccccccccccccccccccccccccccc", "ZR8-1", 1, "B", "A",
-                                         "2026-12-07T08:00:00Z", true))
-                      .outcome,
-                  StoreOutcome::Stored);
     }
-    std::unique_ptr<ResultsStore> store = open();
-    ASSERT_NE(store, nullptr);
-    int version = -1;
-    std::string error;
-    ASSERT_TRUE(store->schemaVersion(version, error)) << error;
-    EXPECT_EQ(version, kResultsSchemaVersion);
-    EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM runs"), 1);
-    // The upgrade made the indexes again: dropping one works only when it is there.
-    EXPECT_TRUE(store->engine().execute("DROP INDEX items_failed", {}, nullptr, nullptr, error))
-        << error;
 }
 
 TEST_P(StoreSchema, ANewerStoreIsRefusedAndLeftAsItIs) {

@@ -7,6 +7,7 @@
 
 #include "results/dashboard/dashboard_command.h"
 #include "results/dashboard/dashboard_page.h"
+#include "results/import_batch.h"
 #include "results/report_files.h"
 #include "results/report_record.h"
 #include "results/results_store.h"
@@ -245,10 +246,14 @@ ResultTable::Cell shareCell(double value, OutputForm form) {
 }
 
 int importFolders(ResultsStore& store, const Arguments& arguments) {
-    int imported = 0;
-    int already = 0;
+    ImportBatch batch(store);
     int damaged = 0;
     int running = 0;
+    const auto summary = [&] {
+        std::printf("imported %lld, already stored %lld, damaged %d, not ended %d\n",
+                    static_cast<long long>(batch.stored()),
+                    static_cast<long long>(batch.alreadyStored()), damaged, running);
+    };
     for (const std::string& folder : arguments.operands) {
         std::vector<std::string> names;
         std::string error;
@@ -274,17 +279,27 @@ int importFolders(ResultsStore& store, const Arguments& arguments) {
                 ++running;
                 continue;
             }
-            const StoreResult result = store.store(record);
-            if (result.outcome == StoreOutcome::Failed) {
-                std::printf("imported %d, already stored %d, damaged %d, not ended %d\n", imported,
-                            already, damaged, running);
+            const StoreResult result = batch.add(record);
+            if (result.outcome != StoreOutcome::Failed) {
+                continue;
+            }
+            if (batch.lost()) {
+                summary();
                 return storeError(path + ": " + result.error);
             }
-            ++(result.outcome == StoreOutcome::Stored ? imported : already);
+            // The store refuses this report alone (a rule of the schema it breaks): listed
+            // with the damaged ones, the others go on.
+            std::printf("damaged: %s: not stored: %s\n", visibleText(path).c_str(),
+                        visibleText(result.error).c_str());
+            ++damaged;
         }
     }
-    std::printf("imported %d, already stored %d, damaged %d, not ended %d\n", imported, already,
-                damaged, running);
+    std::string error;
+    if (!batch.finish(error)) {
+        summary();
+        return storeError(error);
+    }
+    summary();
     return damaged > 0 ? kFound : kDone;
 }
 
