@@ -5,6 +5,7 @@ namespace {
 const char* const kSavepoint = "SAVEPOINT run";
 const char* const kRelease = "RELEASE SAVEPOINT run";
 const char* const kRollbackTo = "ROLLBACK TO SAVEPOINT run";
+constexpr std::chrono::milliseconds kLongestHold{250};
 
 }  // namespace
 
@@ -30,6 +31,7 @@ StoreResult ImportBatch::add(const RunRecord& record) {
             return result;
         }
         open_ = true;
+        openedAt_ = std::chrono::steady_clock::now();
     }
     std::string error;
     if (!engine.execute(kSavepoint, {}, nullptr, nullptr, error)) {
@@ -59,7 +61,8 @@ StoreResult ImportBatch::add(const RunRecord& record) {
         return result;
     }
     ++(result.outcome == StoreOutcome::Stored ? pendingStored_ : pendingAlready_);
-    if (++pendingRuns_ >= runsPerCommit_ && !commit(error)) {
+    const bool heldLong = std::chrono::steady_clock::now() - openedAt_ >= kLongestHold;
+    if ((++pendingRuns_ >= runsPerCommit_ || heldLong) && !commit(error)) {
         result.outcome = StoreOutcome::Failed;
         result.error = error;
     }

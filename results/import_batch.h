@@ -3,9 +3,12 @@
 // few hundred runs a second. Each run goes in under a savepoint of its own, so a run that cannot
 // be stored is rolled back alone and the others of the batch stay. Runs are never half stored:
 // a failed commit, or a crash, loses the batch that was not committed, which the next import
-// stores (a run id already in the store is passed over).
+// stores (a run id already in the store is passed over). A batch is also committed once it has
+// held the store for a quarter of a second: the write lock is the whole store's, and stations or
+// other imports waiting for it must get it well within their busy timeout, whatever the load.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -38,6 +41,7 @@ class ImportBatch {
 
     ResultsStore& store_;
     std::size_t runsPerCommit_;
+    std::chrono::steady_clock::time_point openedAt_;
     bool open_ = false;
     bool lost_ = false;
     std::size_t pendingRuns_ = 0;

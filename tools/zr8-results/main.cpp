@@ -427,6 +427,12 @@ int main(int argc, char** argv) {
     if (early >= 0) {
         return early;
     }
+    if (arguments.command == "import" || arguments.command == "sync") {
+        // No bench waits on an import: on a store that stations and other imports are
+        // writing to, it waits its turn for the write lock (up to ten minutes) rather than
+        // give up after the station's 30 s, unless the user set the wait.
+        ::setenv("ZR8_RESULTS_BUSY_TIMEOUT", "600000", 0);
+    }
     std::string error;
     std::unique_ptr<ResultsStore> store = openResultsStore(arguments.url, error);
     if (store == nullptr) {
