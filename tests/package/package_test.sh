@@ -90,7 +90,8 @@ for p in $programs; do
     MANWIDTH=80 man -P cat -l "/usr/share/man/man1/$p.1.gz" >"$work/$p.man" 2>"$work/$p.man-errors" ||
         die "man -l $p.1.gz: $(head -3 "$work/$p.man-errors")"
     [ -s "$work/$p.man-errors" ] && die "man -l $p.1.gz complains: $(head -3 "$work/$p.man-errors")"
-    grep -q "^ *$p - " "$work/$p.man" || die "the man page of $p does not name it: $(head -5 "$work/$p.man")"
+    # man justifies a NAME line that wraps, so the blanks around the dash may grow.
+    grep -Eq "^ *$p +- " "$work/$p.man" || die "the man page of $p does not name it: $(head -5 "$work/$p.man")"
     # The page is the program's own help: each form of its usage is a line of the synopsis.
     usage_forms "$p" <("$p" --help) >"$work/$p.usage"
     [ -s "$work/$p.usage" ] || die "$p --help has no Usage line"
