@@ -3,19 +3,19 @@
 
 namespace {
 
-const OptionSpec* findLong(const std::vector<OptionSpec>& specs, const std::string& name) {
-    for (const OptionSpec& spec : specs) {
-        if (name == spec.name) {
-            return &spec;
+const OptionRule* findLong(const std::vector<OptionRule>& rules, const std::string& name) {
+    for (const OptionRule& rule : rules) {
+        if (name == rule.name) {
+            return &rule;
         }
     }
     return nullptr;
 }
 
-const OptionSpec* findShort(const std::vector<OptionSpec>& specs, char alias) {
-    for (const OptionSpec& spec : specs) {
-        if (spec.shortAlias != 0 && spec.shortAlias == alias) {
-            return &spec;
+const OptionRule* findShort(const std::vector<OptionRule>& rules, char alias) {
+    for (const OptionRule& rule : rules) {
+        if (rule.shortAlias != 0 && rule.shortAlias == alias) {
+            return &rule;
         }
     }
     return nullptr;
@@ -23,7 +23,7 @@ const OptionSpec* findShort(const std::vector<OptionSpec>& specs, char alias) {
 
 }  // namespace
 
-bool parseCommandLine(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+bool parseCommandLine(const std::vector<std::string>& args, const std::vector<OptionRule>& rules,
                       CommandLine& line, std::string& error) {
     line = CommandLine{};
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -38,22 +38,22 @@ bool parseCommandLine(const std::vector<std::string>& args, const std::vector<Op
             continue;
         }
         if (arg[1] != '-') {
-            const OptionSpec* spec = arg.size() == 2 ? findShort(specs, arg[1]) : nullptr;
-            if (spec == nullptr) {
+            const OptionRule* rule = arg.size() == 2 ? findShort(rules, arg[1]) : nullptr;
+            if (rule == nullptr) {
                 error = "unknown option '" + arg + "'";
                 return false;
             }
-            line.options.push_back({spec->name, {}});
+            line.options.push_back({rule->name, {}});
             continue;
         }
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        const OptionSpec* spec = findLong(specs, name);
-        if (spec == nullptr) {
+        const OptionRule* rule = findLong(rules, name);
+        if (rule == nullptr) {
             error = "unknown option '" + name + "'";
             return false;
         }
-        if (!spec->takesValue) {
+        if (!rule->takesValue) {
             if (equals != std::string::npos) {
                 error = "option '" + name + "' takes no value";
                 return false;

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-struct OptionSpec {
+struct OptionRule {
     const char* name;  // "--speed"
     bool takesValue;   // "--speed 9600" and "--speed=9600"
     char shortAlias;   // 'h' for "-h" (no value), 0 for none
 };
 
 struct GivenOption {
-    std::string name;   // the spec's long name, also when the short alias was given
+    std::string name;   // the rule's long name, also when the short alias was given
     std::string value;  // empty for an option without value
 };
 
@@ -24,7 +24,7 @@ struct CommandLine {
     std::vector<std::string> operands;
 };
 
-// Reads args (argv[1..]) against specs. false with a one-line error naming the argument that
-// is not an option of specs, lacks its value, or has a value it does not take.
-bool parseCommandLine(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+// Reads args (argv[1..]) against rules. false with a one-line error naming the argument that
+// is not an option of rules, lacks its value, or has a value it does not take.
+bool parseCommandLine(const std::vector<std::string>& args, const std::vector<OptionRule>& rules,
                       CommandLine& line, std::string& error);

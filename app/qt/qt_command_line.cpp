@@ -10,8 +10,8 @@
 
 namespace {
 
-const std::vector<OptionSpec>& specs() {
-    static const std::vector<OptionSpec> own = {{"--help", false, 'h'}, {"--version", false, 0}};
+const std::vector<OptionRule>& rules() {
+    static const std::vector<OptionRule> own = {{"--help", false, 'h'}, {"--version", false, 0}};
     return own;
 }
 
@@ -56,7 +56,7 @@ int answerHelpOrVersion(int argc, char** argv) {
 int refuseLeftoverArguments(int argc, char** argv) {
     CommandLine line;
     std::string error;
-    if (!parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), specs(), line, error)) {
+    if (!parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), rules(), line, error)) {
         std::fprintf(stderr, "zr8-test-tool: %s (see --help)\n", error.c_str());
         return 2;
     }

@@ -32,17 +32,17 @@ bool MonitorOptions::watches() const {
 bool parseMonitorOptions(const std::vector<std::string>& args, MonitorOptions& options,
                          std::string& error) {
     options = MonitorOptions{};
-    std::vector<OptionSpec> specs = {
+    std::vector<OptionRule> rules = {
         {"--help", false, 'h'},      {"--version", false, 0},  {"--list", false, 0},
         {"--raw", false, 0},         {"--json", false, 0},     {"--fast", false, 0},
         {"--output-test", false, 0}, {"--coverage", false, 0}, {"--speed", true, 0},
         {"--replay", true, 0},       {"--capture", true, 0},   {"--report", true, 0},
         {"--send", true, 0},         {"--timeout", true, 0},   {"--duration", true, 0},
     };
-    const std::vector<OptionSpec>& production = productionOptionSpecs();
-    specs.insert(specs.end(), production.begin(), production.end());
+    const std::vector<OptionRule>& production = productionOptionSpecs();
+    rules.insert(rules.end(), production.begin(), production.end());
     CommandLine line;
-    if (!parseCommandLine(args, specs, line, error)) {
+    if (!parseCommandLine(args, rules, line, error)) {
         return false;
     }
     bool timeoutGiven = false;

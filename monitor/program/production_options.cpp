@@ -10,13 +10,13 @@ constexpr std::size_t kNameLimit = 128;  // operator and station
 
 }  // namespace
 
-const std::vector<OptionSpec>& productionOptionSpecs() {
-    static const std::vector<OptionSpec> specs = {
+const std::vector<OptionRule>& productionOptionSpecs() {
+    static const std::vector<OptionRule> rules = {
         {"--ask-unit", false, 0}, {"--profile", true, 0}, {"--unit", true, 0},
         {"--operator", true, 0},  {"--station", true, 0}, {"--report-dir", true, 0},
         {"--junit", true, 0},     {"--results", true, 0}, {"--results-spool", true, 0},
     };
-    return specs;
+    return rules;
 }
 
 int takeProductionOption(const GivenOption& option, ProductionOptions& options,

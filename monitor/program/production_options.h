@@ -21,7 +21,7 @@ struct ProductionOptions {
 };
 
 // The options above, for the command line's table.
-const std::vector<OptionSpec>& productionOptionSpecs();
+const std::vector<OptionRule>& productionOptionSpecs();
 
 // Takes the option when it is one of those above: 1 taken, 0 not one of them, -1 an error (set).
 int takeProductionOption(const GivenOption& option, ProductionOptions& options, std::string& error);

@@ -10,7 +10,7 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-const std::vector<OptionSpec> kSpecs = {
+const std::vector<OptionRule> kSpecs = {
     {"--help", false, 'h'}, {"--raw", false, 0}, {"--report", true, 0}, {"--report-dir", true, 0}};
 
 // Options as "name=value" (name alone without one), operands as they are.

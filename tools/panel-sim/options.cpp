@@ -124,7 +124,7 @@ line or scenario file.
 
 bool parseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
     options = Options{};
-    static const std::vector<OptionSpec> specs = {
+    static const std::vector<OptionRule> rules = {
         {"--help", false, 'h'},        {"--version", false, 0},
         {"--link", true, 0},           {"--device", true, 0},
         {"--baud", true, 0},           {"--scenario", true, 0},
@@ -134,7 +134,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
         {"--verbose", false, 0},       {"--print-scenario", false, 0},
     };
     CommandLine line;
-    if (!parseCommandLine(args, specs, line, error)) {
+    if (!parseCommandLine(args, rules, line, error)) {
         error += " (see --help)";
         return false;
     }

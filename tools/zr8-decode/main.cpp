@@ -47,10 +47,10 @@ void printUsage(std::FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    static const std::vector<OptionSpec> specs = {{"--help", false, 'h'}, {"--version", false, 0}};
+    static const std::vector<OptionRule> rules = {{"--help", false, 'h'}, {"--version", false, 0}};
     CommandLine commandLine;
     std::string lineError;
-    if (!parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), specs, commandLine,
+    if (!parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), rules, commandLine,
                           lineError)) {
         std::fprintf(stderr, "zr8-decode: %s (see --help)\n", lineError.c_str());
         return 2;

@@ -101,7 +101,7 @@ int storeError(const std::string& message) {
 
 // -1 when the arguments are usable, else the exit status (help and version included).
 int readArguments(int argc, char** argv, Arguments& arguments) {
-    static const std::vector<OptionSpec> specs = {
+    static const std::vector<OptionRule> rules = {
         {"--help", false, 'h'}, {"--version", false, 0},      {"--results", true, 0},
         {"--since", true, 0},   {"--until", true, 0},         {"--by", true, 0},
         {"--top", true, 0},     {"--results-spool", true, 0}, {"--csv", false, 0},
@@ -109,7 +109,7 @@ int readArguments(int argc, char** argv, Arguments& arguments) {
     };
     CommandLine line;
     std::string error;
-    if (!parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), specs, line, error)) {
+    if (!parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), rules, line, error)) {
         return usageError(error);
     }
     const char* environment = std::getenv("ZR8_RESULTS");
