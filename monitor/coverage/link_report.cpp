@@ -2,6 +2,7 @@
 #include "monitor/coverage/link_report.h"
 
 #include "monitor/coverage/decimal_text.h"
+#include "text/json_writer.h"
 #include "text/text_escape.h"
 
 namespace {
@@ -16,26 +17,28 @@ std::string row(const std::string& heading, const std::string& text) {
 
 }  // namespace
 
-std::string linkReportJson(const LinkReport& link) {
-    std::string out = ",\n\"link\":{\"adapter\":";
+void writeLinkReportJson(JsonWriter& json, const LinkReport& link) {
+    json.breakLine().key("link").beginObject().key("adapter");
     if (link.adapter) {
-        out += "{\"serialNumber\":" + jsonString(link.adapterSerialNumber) +
-               ",\"description\":" + jsonString(link.adapterDescription) + "}";
+        json.beginObject();
+        json.key("serialNumber").text(link.adapterSerialNumber);
+        json.key("description").text(link.adapterDescription);
+        json.endObject();
     } else {
-        out += "null";
+        json.null();
     }
-    out += ",\"events\":[";
-    for (std::size_t i = 0; i < link.events.size(); ++i) {
-        out += i == 0 ? "" : ",";
-        out += "{\"t\":" + fixedDecimal(link.events[i].seconds, 3) + ",\"state\":\"" +
-               stateWord(link.events[i]) + "\"}";
+    json.key("events").beginArray();
+    for (const LinkReport::Event& event : link.events) {
+        json.beginObject().key("t").number(fixedDecimal(event.seconds, 3));
+        json.key("state").text(stateWord(event)).endObject();
     }
-    out += "],\"health\":{\"bytes\":" + std::to_string(link.bytes) +
-           ",\"records\":" + std::to_string(link.records) +
-           ",\"dropped\":" + std::to_string(link.dropped) +
-           ",\"cutOff\":" + std::to_string(link.cutOff) +
-           ",\"bytesPerSecond\":" + fixedDecimal(link.bytesPerSecond, 1) + "}}";
-    return out;
+    json.endArray().key("health").beginObject();
+    json.key("bytes").unsignedInteger(link.bytes);
+    json.key("records").unsignedInteger(link.records);
+    json.key("dropped").unsignedInteger(link.dropped);
+    json.key("cutOff").unsignedInteger(link.cutOff);
+    json.key("bytesPerSecond").number(fixedDecimal(link.bytesPerSecond, 1));
+    json.endObject().endObject();
 }
 
 std::string linkReportHtml(const LinkReport& link) {

@@ -31,7 +31,8 @@ struct LinkReport {
     double bytesPerSecond = 0.0;
 };
 
-// ",\n\"link\":{...}", to follow another member of the report object.
-std::string linkReportJson(const LinkReport& link);
+class JsonWriter;
+// The report object's "link" member, on a line of its own.
+void writeLinkReportJson(JsonWriter& json, const LinkReport& link);
 // The page's "Link" section.
 std::string linkReportHtml(const LinkReport& link);

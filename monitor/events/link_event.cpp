@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "text/json_writer.h"
+
 namespace {
 
 const char* stateWord(const LinkEvent& event) {
@@ -18,8 +20,8 @@ std::string formatLinkEventText(const LinkEvent& event) {
 }
 
 std::string formatLinkEventJson(const LinkEvent& event) {
-    char line[96];
-    std::snprintf(line, sizeof line, "{\"t\":%.6f,\"event\":\"link\",\"state\":\"%s\"}",
-                  event.seconds, stateWord(event));
-    return line;
+    JsonWriter json;
+    json.beginObject().key("t").fixed(event.seconds, 6);
+    json.key("event").text("link").key("state").text(stateWord(event));
+    return json.endObject().str();
 }
