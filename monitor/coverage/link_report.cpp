@@ -7,10 +7,6 @@
 
 namespace {
 
-const char* stateWord(const LinkReport::Event& event) {
-    return event.lost ? "lost" : "restored";
-}
-
 std::string row(const std::string& heading, const std::string& text) {
     return "<tr><th>" + heading + "</th><td>" + text + "</td></tr>\n";
 }
@@ -28,9 +24,9 @@ void writeLinkReportJson(JsonWriter& json, const LinkReport& link) {
         json.null();
     }
     json.key("events").beginArray();
-    for (const LinkReport::Event& event : link.events) {
+    for (const LinkEvent& event : link.events) {
         json.beginObject().key("t").number(fixedDecimal(event.seconds, 3));
-        json.key("state").text(stateWord(event)).endObject();
+        json.key("state").text(linkStateWord(event)).endObject();
     }
     json.endArray().key("health").beginObject();
     json.key("bytes").unsignedInteger(link.bytes);
@@ -62,7 +58,7 @@ std::string linkReportHtml(const LinkReport& link) {
         return out + (link.bytes == 0 ? "" : "<p>The link stayed up the whole session.</p>\n");
     }
     out += "<table>\n<tr><th>Time (s)</th><th>Link</th></tr>\n";
-    for (const LinkReport::Event& event : link.events) {
+    for (const LinkEvent& event : link.events) {
         out += "<tr><td>" + fixedDecimal(event.seconds, 3) + "</td><td>" +
                (event.lost ? "<span class=\"missing\">lost</span>" : std::string("restored")) +
                "</td></tr>\n";

@@ -13,12 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "monitor/events/link_event.h"
+
 struct LinkReport {
-    struct Event {
-        double seconds = 0.0;
-        bool lost = true;  // false: restored
-    };
-    std::vector<Event> events;
+    std::vector<LinkEvent> events;  // as the session noted them
 
     bool adapter = false;  // the connection is an FTDI adapter
     std::string adapterSerialNumber;

@@ -98,10 +98,7 @@ void MonitorSession::printLine(const std::string& line) {
 
 LinkReport MonitorSession::linkReport(double seconds) const {
     LinkReport report = adapter_;
-    report.events.clear();
-    for (const LinkEvent& event : linkEvents_) {
-        report.events.push_back({event.seconds, event.lost});
-    }
+    report.events = linkEvents_;
     health_.fill(report, seconds);
     return report;
 }
