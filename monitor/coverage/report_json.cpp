@@ -9,7 +9,8 @@
 
 namespace {
 
-void writeItem(JsonWriter& json, const CoverageItem& item, bool required) {
+void writeItem(JsonWriter& json, const ReportItem& entry) {
+    const CoverageItem& item = entry.item;
     json.beginObject().key("slot").integer(item.slot);
     if (item.slot >= 0 && item.slot < kCatalogSlotCount) {
         const SlotInfo& info = slotInfo(item.slot);
@@ -20,7 +21,7 @@ void writeItem(JsonWriter& json, const CoverageItem& item, bool required) {
         json.key("module").null().key("groupBox").null().key("label").null();
     }
     json.key("value").text(item.value);
-    json.key("required").boolean(required);
+    json.key("required").boolean(entry.required());
     json.key("seen").boolean(item.seen);
     json.key("firstSeenSeconds");
     if (item.seen) {
@@ -28,7 +29,7 @@ void writeItem(JsonWriter& json, const CoverageItem& item, bool required) {
     } else {
         json.null();
     }
-    json.key("outcome").text(!required ? "not required" : item.seen ? "pass" : "fail");
+    json.key("outcome").text(itemOutcomeWord(entry.outcome));
     json.endObject();
 }
 
@@ -62,8 +63,8 @@ std::string sessionReportJson(const SessionReport& report) {
     json.key("requiredCount").integer(report.requiredItems());
     json.key("seenCount").integer(report.seenRequiredItems());
     json.key("items").beginArray();
-    for (std::size_t i = 0; i < report.coverage.size(); ++i) {
-        writeItem(json.breakLine(), report.coverage[i], report.requiredAt(i));
+    for (const ReportItem& entry : report.coverage) {
+        writeItem(json.breakLine(), entry);
     }
     json.endArray().endObject();
     json.breakLine().key("outputTest").beginArray();

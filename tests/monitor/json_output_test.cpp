@@ -48,8 +48,9 @@ SessionReport goldenReport(bool withProfile) {
     report.profile.items = {present, missing, unexpected};
     report.modules = {{99, 2, "ORVAN ZR8 LDG Gear Modul"}, {50, 1, "Unknown I2C Device"}};
     report.coverageRun = true;
-    report.coverage = {{36, "off", true, 1.5}, {36, "lit", false, 0.0}, {200, "x", true, 2.0005}};
-    report.required = {true, true};
+    report.coverage = {reportItem({36, "off", true, 1.5}, true),
+                       reportItem({36, "lit", false, 0.0}, true),
+                       reportItem({200, "x", true, 2.0005}, false)};
     report.outputTest = {{"gear lights green", 'y'}, {"hobbs \"meter\"", 'n'}};
     report.link.adapter = withProfile;
     report.link.adapterSerialNumber = "FT4XK2A1";
