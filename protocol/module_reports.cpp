@@ -2,15 +2,16 @@
 #include "protocol/module_reports.h"
 
 #include "protocol/report_state.h"
+#include "protocol/wire_format.h"
 
 namespace {
 
-constexpr std::uint8_t kTrimStepSubCode = 45;    // '-'
-constexpr std::uint8_t kRudderTrimSubCode = 46;  // '.'
-constexpr std::uint8_t kGearStateSubCode = 4;
-constexpr std::uint8_t kToggleSubCode = 58;  // ':' — the TOGA switch of the quadrant
+using wire::kGearStateSubCode;
+using wire::kRudderTrimSubCode;
+using wire::kToggleSubCode;
+using wire::kTrimDirectionSlot;
+using wire::kTrimStepSubCode;
 constexpr int kRudderTrimSlot = 34;
-constexpr int kTrimDirectionSlot = 35;
 constexpr int kTogaSlot = 46;
 
 std::int16_t bit(std::uint8_t payload, int n) {
@@ -59,22 +60,12 @@ std::int16_t decodeSwitchPanel(std::uint8_t payload, std::int16_t& consumed, std
 }
 
 int analogueChannelOf(std::uint8_t subCode) {
-    switch (subCode) {
-        case 3:
-            return 0;
-        case 8:
-            return 1;
-        case 9:
-            return 2;
-        case 10:
-            return 3;
-        case 11:
-            return 4;
-        case 12:
-            return 5;
-        default:
-            return -1;
+    for (int channel = 0; channel < kAnalogueChannelCount; ++channel) {
+        if (wire::kChannelSubCodes[channel] == subCode) {
+            return channel;
+        }
     }
+    return -1;
 }
 
 }  // namespace
@@ -228,19 +219,19 @@ std::int16_t decodePowerQuadrantReport(std::uint8_t payload, std::int16_t& consu
 
 ReportDecoder reportDecoderFor(int command) {
     switch (command) {
-        case 16:
+        case wire::kSwitchPanelReport16:
             return decodeReport16;
-        case 17:
+        case wire::kSwitchPanelReport17:
             return decodeReport17;
-        case 18:
+        case wire::kSwitchPanelReport18:
             return decodeReport18;
-        case 19:
+        case wire::kSwitchPanelReport19:
             return decodeReport19;
-        case 24:
+        case wire::kTrimReport:
             return decodeTrimReport;
-        case 98:
+        case wire::kPowerQuadrantReport:
             return decodePowerQuadrantReport;
-        case 99:
+        case wire::kGearReport:
             return decodeGearReport;
         default:
             return nullptr;

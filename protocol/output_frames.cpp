@@ -2,10 +2,11 @@
 #include "protocol/output_frames.h"
 
 #include "link/device_link.h"
+#include "protocol/wire_format.h"
+
+static_assert(wire::kFrameLength == kOutputFrameSize - 2, "the length byte counts what follows it");
 
 namespace {
-
-constexpr std::uint8_t kStartOfFrame = 0x78;
 
 std::uint8_t gearLightCode(std::int16_t choice) {
     if (choice == 0) {
@@ -37,30 +38,30 @@ int buildOutputFrame(OutputFrameKind kind, std::uint8_t (&frame)[kOutputFrameSiz
     std::uint8_t data[4] = {0, 0, 0, 0};
     switch (kind) {
         case OutputFrameKind::TrimIndicator:
-            type = 24;
-            command = 0x59;
+            type = wire::kTrimIndicatorModule;
+            command = wire::kTrimIndicatorCommand;
             data[0] = out.trimIndicatorOn != 0 ? 1 : 0;
             data[1] = trimPositionByte(out.trimIndicatorStep);
             break;
         case OutputFrameKind::GearLights:
             // The wire order is nose, left, dimming, right.
-            type = 99;
-            command = 0x20;
+            type = wire::kGearLightsModule;
+            command = wire::kGearLightsCommand;
             data[0] = gearLightCode(out.noseGearLight);
             data[1] = gearLightCode(out.leftGearLight);
             data[2] = static_cast<std::uint8_t>(out.lightsDimmed & 0xFF);
             data[3] = gearLightCode(out.rightGearLight);
             break;
         case OutputFrameKind::HobbsMeter:
-            type = 97;
-            command = 0x02;
+            type = wire::kHobbsModule;
+            command = wire::kHobbsCommand;
             data[3] = out.hobbsOn != 0 ? 1 : 0;
             break;
         default:
             return 0;
     }
-    frame[0] = kStartOfFrame;
-    frame[1] = kOutputFrameSize - 2;
+    frame[0] = wire::kFrameStart;
+    frame[1] = wire::kFrameLength;
     frame[2] = type;
     frame[3] = 0;
     frameChecksum(frame, 4);

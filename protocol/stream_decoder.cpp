@@ -6,14 +6,15 @@
 #include "link/device_link.h"
 #include "protocol/module_registry.h"
 #include "protocol/module_reports.h"
+#include "protocol/wire_format.h"
 #include "ui/test_window_ids.h"
 
 namespace {
 
-constexpr std::int16_t kModuleIdentity = 112;
-constexpr std::int16_t kMainboardHigh = 115;
-constexpr std::int16_t kMainboardLow = 116;
-constexpr std::int16_t kMainboardIdentification = 120;
+using wire::kMainboardHigh;
+using wire::kMainboardIdentification;
+using wire::kMainboardLow;
+using wire::kModuleIdentity;
 
 int decodeModuleIdentity(WindowHandle window, DecoderState& state, std::uint8_t payload) {
     if (state.dataByteCounter >= 2) {
@@ -97,8 +98,8 @@ DecoderState& decoderState() {
 
 int decodeByte(WindowHandle window, std::uint8_t byte) {
     DecoderState& state = decoderState();
-    const std::uint8_t payload = byte & 0x7F;
-    const bool isCommand = (byte & 0x80) == 0;
+    const std::uint8_t payload = wire::payloadOf(byte);
+    const bool isCommand = wire::opensRecord(byte);
 
     if (isCommand || state.currentCommand == kNoCommand) {
         // A data byte outside a record does not open one.

@@ -9,10 +9,11 @@
 #include <cstdint>
 
 #include "app/window_services.h"
+#include "protocol/wire_format.h"
 
 constexpr std::int16_t kNoCommand = -9999;
 constexpr std::int32_t kNoMainboardHalf = -9999;
-constexpr int kIdentificationParts = 5;
+constexpr int kIdentificationParts = wire::kIdentificationParts;
 constexpr int kMainboardTextSize = 256;
 
 struct DecoderState {

@@ -2,13 +2,10 @@
 #include "monitor/coverage/link_report.h"
 
 #include "monitor/coverage/decimal_text.h"
+#include "text/json_writer.h"
 #include "text/text_escape.h"
 
 namespace {
-
-const char* stateWord(const LinkReport::Event& event) {
-    return event.lost ? "lost" : "restored";
-}
 
 std::string row(const std::string& heading, const std::string& text) {
     return "<tr><th>" + heading + "</th><td>" + text + "</td></tr>\n";
@@ -16,26 +13,28 @@ std::string row(const std::string& heading, const std::string& text) {
 
 }  // namespace
 
-std::string linkReportJson(const LinkReport& link) {
-    std::string out = ",\n\"link\":{\"adapter\":";
+void writeLinkReportJson(JsonWriter& json, const LinkReport& link) {
+    json.breakLine().key("link").beginObject().key("adapter");
     if (link.adapter) {
-        out += "{\"serialNumber\":" + jsonString(link.adapterSerialNumber) +
-               ",\"description\":" + jsonString(link.adapterDescription) + "}";
+        json.beginObject();
+        json.key("serialNumber").text(link.adapterSerialNumber);
+        json.key("description").text(link.adapterDescription);
+        json.endObject();
     } else {
-        out += "null";
+        json.null();
     }
-    out += ",\"events\":[";
-    for (std::size_t i = 0; i < link.events.size(); ++i) {
-        out += i == 0 ? "" : ",";
-        out += "{\"t\":" + fixedDecimal(link.events[i].seconds, 3) + ",\"state\":\"" +
-               stateWord(link.events[i]) + "\"}";
+    json.key("events").beginArray();
+    for (const LinkEvent& event : link.events) {
+        json.beginObject().key("t").number(fixedDecimal(event.seconds, 3));
+        json.key("state").text(linkStateWord(event)).endObject();
     }
-    out += "],\"health\":{\"bytes\":" + std::to_string(link.bytes) +
-           ",\"records\":" + std::to_string(link.records) +
-           ",\"dropped\":" + std::to_string(link.dropped) +
-           ",\"cutOff\":" + std::to_string(link.cutOff) +
-           ",\"bytesPerSecond\":" + fixedDecimal(link.bytesPerSecond, 1) + "}}";
-    return out;
+    json.endArray().key("health").beginObject();
+    json.key("bytes").unsignedInteger(link.bytes);
+    json.key("records").unsignedInteger(link.records);
+    json.key("dropped").unsignedInteger(link.dropped);
+    json.key("cutOff").unsignedInteger(link.cutOff);
+    json.key("bytesPerSecond").number(fixedDecimal(link.bytesPerSecond, 1));
+    json.endObject().endObject();
 }
 
 std::string linkReportHtml(const LinkReport& link) {
@@ -59,7 +58,7 @@ std::string linkReportHtml(const LinkReport& link) {
         return out + (link.bytes == 0 ? "" : "<p>The link stayed up the whole session.</p>\n");
     }
     out += "<table>\n<tr><th>Time (s)</th><th>Link</th></tr>\n";
-    for (const LinkReport::Event& event : link.events) {
+    for (const LinkEvent& event : link.events) {
         out += "<tr><td>" + fixedDecimal(event.seconds, 3) + "</td><td>" +
                (event.lost ? "<span class=\"missing\">lost</span>" : std::string("restored")) +
                "</td></tr>\n";

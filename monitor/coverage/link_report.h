@@ -13,12 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "monitor/events/link_event.h"
+
 struct LinkReport {
-    struct Event {
-        double seconds = 0.0;
-        bool lost = true;  // false: restored
-    };
-    std::vector<Event> events;
+    std::vector<LinkEvent> events;  // as the session noted them
 
     bool adapter = false;  // the connection is an FTDI adapter
     std::string adapterSerialNumber;
@@ -31,7 +29,8 @@ struct LinkReport {
     double bytesPerSecond = 0.0;
 };
 
-// ",\n\"link\":{...}", to follow another member of the report object.
-std::string linkReportJson(const LinkReport& link);
+class JsonWriter;
+// The report object's "link" member, on a line of its own.
+void writeLinkReportJson(JsonWriter& json, const LinkReport& link);
 // The page's "Link" section.
 std::string linkReportHtml(const LinkReport& link);

@@ -79,10 +79,10 @@ std::string coverageSection(const SessionReport& report) {
     std::string openGroup;
     int openSlot = -1;
     std::vector<std::string> unchecked;
-    for (std::size_t i = 0; i < report.coverage.size(); ++i) {
-        const CoverageItem& item = report.coverage[i];
+    for (const ReportItem& entry : report.coverage) {
+        const CoverageItem& item = entry.item;
         const std::string group = groupBoxOf(item.slot);
-        if (!report.requiredAt(i)) {
+        if (!entry.required()) {
             if (std::find(unchecked.begin(), unchecked.end(), group) == unchecked.end()) {
                 unchecked.push_back(group);
             }
@@ -99,7 +99,7 @@ std::string coverageSection(const SessionReport& report) {
             out += "<tr><th>" + htmlText(labelOf(item.slot)) + "</th><td>";
             openSlot = item.slot;
         }
-        if (item.seen) {
+        if (!entry.failed()) {
             out += "<span class=\"value\" title=\"first seen after " +
                    fixedDecimal(item.firstSeenSeconds, 1) + " s\">" + htmlText(item.value) +
                    "</span>";

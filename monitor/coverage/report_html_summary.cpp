@@ -18,14 +18,14 @@ std::vector<std::string> failedItems(const SessionReport& report, bool nothingRe
                 lines.push_back(profileItemName(item) + ": " + profileItemProblem(item));
             }
         }
-        for (std::size_t i = 0; i < report.coverage.size(); ++i) {
-            if (report.requiredAt(i) && !report.coverage[i].seen) {
-                lines.push_back(coverageItemName(report.coverage[i]) + ": not seen");
+        for (const ReportItem& entry : report.coverage) {
+            if (entry.failed()) {
+                lines.push_back(coverageItemName(entry.item) + ": not seen");
             }
         }
     }
     for (const SessionReport::OutputAnswer& answer : report.outputTest) {
-        if (answer.answer != 'y') {
+        if (!answer.passed()) {
             lines.push_back("output test: " + answer.step + ": " +
                             (answer.answer == 'n' ? "not seen on the panel" : "not answered"));
         }

@@ -5,83 +5,75 @@
 #include "monitor/catalog/slot_catalog.h"
 #include "monitor/coverage/decimal_text.h"
 #include "monitor/coverage/session_report.h"
-#include "text/text_escape.h"
+#include "text/json_writer.h"
 
 namespace {
 
-const char* boolean(bool value) {
-    return value ? "true" : "false";
-}
-
-std::string itemJson(const CoverageItem& item, bool required) {
-    std::string out = "{\"slot\":" + std::to_string(item.slot);
+void writeItem(JsonWriter& json, const ReportItem& entry) {
+    const CoverageItem& item = entry.item;
+    json.beginObject().key("slot").integer(item.slot);
     if (item.slot >= 0 && item.slot < kCatalogSlotCount) {
         const SlotInfo& info = slotInfo(item.slot);
-        out += ",\"module\":" + std::to_string(info.moduleType);
-        out += ",\"groupBox\":" + jsonString(info.groupBox);
-        out += ",\"label\":" + jsonString(info.label);
+        json.key("module").integer(info.moduleType);
+        json.key("groupBox").text(info.groupBox);
+        json.key("label").text(info.label);
     } else {
-        out += ",\"module\":null,\"groupBox\":null,\"label\":null";
+        json.key("module").null().key("groupBox").null().key("label").null();
     }
-    out += ",\"value\":" + jsonString(item.value);
-    out += ",\"required\":";
-    out += boolean(required);
-    out += ",\"seen\":";
-    out += boolean(item.seen);
-    out += ",\"firstSeenSeconds\":";
-    out += item.seen ? fixedDecimal(item.firstSeenSeconds, 3) : "null";
-    out += ",\"outcome\":";
-    out += !required ? "\"not required\"" : item.seen ? "\"pass\"" : "\"fail\"";
-    return out + "}";
+    json.key("value").text(item.value);
+    json.key("required").boolean(entry.required());
+    json.key("seen").boolean(item.seen);
+    json.key("firstSeenSeconds");
+    if (item.seen) {
+        json.number(fixedDecimal(item.firstSeenSeconds, 3));
+    } else {
+        json.null();
+    }
+    json.key("outcome").text(itemOutcomeWord(entry.outcome));
+    json.endObject();
 }
 
 }  // namespace
 
 std::string sessionReportJson(const SessionReport& report) {
-    std::string out = "{\"formatVersion\":" + std::to_string(kSessionReportFormat);
+    JsonWriter json;
+    json.beginObject().key("formatVersion").integer(kSessionReportFormat);
     if (!report.runId.empty()) {
-        out += ",\"runId\":" + jsonString(report.runId);
+        json.key("runId").text(report.runId);
     }
-    out += ",\"startedAt\":" + jsonString(report.startedAt);
-    out += ",\"seconds\":" + fixedDecimal(report.seconds, 3);
-    out += ",\"connection\":" + jsonString(report.connection);
-    out += ",\"mainboard\":" + jsonString(report.mainboard);
-    out += ",\"passed\":";
-    out += boolean(report.passed);
-    out += ",\"problems\":[";
-    for (std::size_t i = 0; i < report.problems.size(); ++i) {
-        out += (i == 0 ? "" : ",") + jsonString(report.problems[i].text);
+    json.key("startedAt").text(report.startedAt);
+    json.key("seconds").number(fixedDecimal(report.seconds, 3));
+    json.key("connection").text(report.connection);
+    json.key("mainboard").text(report.mainboard);
+    json.key("passed").boolean(report.passed);
+    json.key("problems").beginArray();
+    for (const RunProblem& problem : report.problems) {
+        json.text(problem.text);
     }
-    out += "]";
-    out += productionRecordJson(report.record, report.profile);
-    out += ",\n\"modules\":[";
-    for (std::size_t i = 0; i < report.modules.size(); ++i) {
-        const SessionReport::Module& module = report.modules[i];
-        out += i == 0 ? "\n" : ",\n";
-        out += "{\"type\":" + std::to_string(module.type) +
-               ",\"version\":" + std::to_string(module.version) +
-               ",\"name\":" + jsonString(module.name) + "}";
+    json.endArray();
+    writeProductionRecordJson(json, report.record, report.profile);
+    json.breakLine().key("modules").beginArray();
+    for (const SessionReport::Module& module : report.modules) {
+        json.breakLine().beginObject();
+        json.key("type").integer(module.type).key("version").integer(module.version);
+        json.key("name").text(module.name).endObject();
     }
-    const int required = report.requiredItems();
-    const int seen = report.seenRequiredItems();
-    out += "],\n\"coverage\":{\"run\":";
-    out += boolean(report.coverageRun);
-    out +=
-        ",\"requiredCount\":" + std::to_string(required) + ",\"seenCount\":" + std::to_string(seen);
-    out += ",\"items\":[";
-    for (std::size_t i = 0; i < report.coverage.size(); ++i) {
-        out += i == 0 ? "\n" : ",\n";
-        out += itemJson(report.coverage[i], report.requiredAt(i));
+    json.endArray();
+    json.breakLine().key("coverage").beginObject().key("run").boolean(report.coverageRun);
+    json.key("requiredCount").integer(report.requiredItems());
+    json.key("seenCount").integer(report.seenRequiredItems());
+    json.key("items").beginArray();
+    for (const ReportItem& entry : report.coverage) {
+        writeItem(json.breakLine(), entry);
     }
-    out += "]},\n\"outputTest\":[";
-    for (std::size_t i = 0; i < report.outputTest.size(); ++i) {
-        const SessionReport::OutputAnswer& answer = report.outputTest[i];
-        out += i == 0 ? "\n" : ",\n";
-        out += "{\"step\":" + jsonString(answer.step) +
-               ",\"answer\":" + jsonString(std::string(1, answer.answer)) + "}";
+    json.endArray().endObject();
+    json.breakLine().key("outputTest").beginArray();
+    for (const SessionReport::OutputAnswer& answer : report.outputTest) {
+        json.breakLine().beginObject().key("step").text(answer.step);
+        json.key("answer").text(std::string(1, answer.answer)).endObject();
     }
-    out += "]";
-    out += linkReportJson(report.link);
-    out += "}\n";
-    return out;
+    json.endArray();
+    writeLinkReportJson(json, report.link);
+    json.endObject();
+    return json.str() + "\n";
 }

@@ -64,18 +64,18 @@ std::vector<TestCase> testCases(const SessionReport& report) {
         entry.message = profileItemProblem(item);
         cases.push_back(std::move(entry));
     }
-    for (std::size_t i = 0; i < report.coverage.size(); ++i) {
-        if (!report.requiredAt(i)) {
+    for (const ReportItem& result : report.coverage) {
+        if (!result.required()) {
             continue;
         }
-        const CoverageItem& item = report.coverage[i];
+        const CoverageItem& item = result.item;
         TestCase entry;
         entry.className = item.slot >= 0 && item.slot < kCatalogSlotCount
                               ? slotName(item.slot)
                               : "slot " + std::to_string(item.slot);
         entry.name = item.value;
         entry.seconds = item.seen ? item.firstSeenSeconds : 0.0;
-        entry.failed = !item.seen;
+        entry.failed = result.failed();
         entry.failureType = "not seen";
         entry.message = "not seen: " + coverageItemName(item);
         cases.push_back(std::move(entry));
@@ -84,7 +84,7 @@ std::vector<TestCase> testCases(const SessionReport& report) {
         TestCase entry;
         entry.className = "output test";
         entry.name = answer.step;
-        entry.failed = answer.answer != 'y';
+        entry.failed = !answer.passed();
         entry.failureType = answer.answer == 'n' ? "not seen" : "not answered";
         entry.message = entry.failureType + " on the panel";
         cases.push_back(std::move(entry));

@@ -1,13 +1,18 @@
 // The production record and the profile items in the report's two documents.
 #include "monitor/coverage/report_record.h"
 
+#include "text/json_writer.h"
 #include "text/text_escape.h"
 #include "text/user_text.h"
 
 namespace {
 
-std::string textOrNull(const std::string& text) {
-    return text.empty() ? "null" : userJsonString(text);
+void textOrNull(JsonWriter& json, const std::string& text) {
+    if (text.empty()) {
+        json.null();
+    } else {
+        json.userText(text);
+    }
 }
 
 const char* ruleWord(const ProfileItem& item) {
@@ -30,35 +35,41 @@ const char* attemptWord(int attempt) {
     return attempt == 1 ? "first attempt" : "retest";
 }
 
-std::string productionRecordJson(const ProductionRecord& record, const ProfileRecord& profile) {
-    std::string out = ",\"toolVersion\":" + jsonString(record.toolVersion);
-    out += ",\"endedAt\":" + jsonString(record.endedAt);
-    out += ",\n\"unit\":" + textOrNull(record.unit);
-    out += ",\"operator\":" + textOrNull(record.operatorName);
-    out += ",\"station\":" + textOrNull(record.station);
+void writeProductionRecordJson(JsonWriter& json, const ProductionRecord& record,
+                               const ProfileRecord& profile) {
+    json.key("toolVersion").text(record.toolVersion);
+    json.key("endedAt").text(record.endedAt);
+    json.breakLine();
+    textOrNull(json.key("unit"), record.unit);
+    textOrNull(json.key("operator"), record.operatorName);
+    textOrNull(json.key("station"), record.station);
     if (record.attempt > 0) {
-        out += ",\"attempt\":" + std::to_string(record.attempt);
-        out += record.attempt > 1 ? ",\"retest\":true" : ",\"retest\":false";
+        json.key("attempt").integer(record.attempt).key("retest").boolean(record.attempt > 1);
     } else {
-        out += ",\"attempt\":null,\"retest\":null";
+        json.key("attempt").null().key("retest").null();
     }
+    json.breakLine().key("profile");
     if (!profile.run) {
-        return out + ",\n\"profile\":null";
+        json.null();
+        return;
     }
-    out += ",\n\"profile\":{\"name\":" + userJsonString(profile.name) + ",\"passed\":";
-    out += profilePassed(profile.items) ? "true" : "false";
-    out += ",\"modules\":[";
-    for (std::size_t i = 0; i < profile.items.size(); ++i) {
-        const ProfileItem& item = profile.items[i];
-        out += i == 0 ? "\n" : ",\n";
-        out += "{\"type\":" + std::to_string(item.type) +
-               ",\"name\":" + jsonString(moduleTypeName(item.type)) + ",\"rule\":\"" +
-               ruleWord(item) + "\",\"minVersion\":" + std::to_string(item.minVersion) +
-               ",\"version\":" + (item.version < 0 ? "null" : std::to_string(item.version)) +
-               ",\"outcome\":\"" + profileOutcomeWord(item.outcome) +
-               "\",\"passed\":" + (item.passed() ? "true" : "false") + "}";
+    json.beginObject().key("name").userText(profile.name);
+    json.key("passed").boolean(profilePassed(profile.items));
+    json.key("modules").beginArray();
+    for (const ProfileItem& item : profile.items) {
+        json.breakLine().beginObject();
+        json.key("type").integer(item.type).key("name").text(moduleTypeName(item.type));
+        json.key("rule").text(ruleWord(item)).key("minVersion").integer(item.minVersion);
+        json.key("version");
+        if (item.version < 0) {
+            json.null();
+        } else {
+            json.integer(item.version);
+        }
+        json.key("outcome").text(profileOutcomeWord(item.outcome));
+        json.key("passed").boolean(item.passed()).endObject();
     }
-    return out + "]}";
+    json.endArray().endObject();
 }
 
 std::string productionRecordHtmlRows(const ProductionRecord& record, const ProfileRecord& profile) {

@@ -37,8 +37,10 @@ struct ProfileRecord {
     std::vector<ProfileItem> items;
 };
 
-// The JSON members above, starting with a comma: ",\"toolVersion\":...,\"profile\":...".
-std::string productionRecordJson(const ProductionRecord& record, const ProfileRecord& profile);
+class JsonWriter;
+// The JSON members above, "toolVersion" to "profile", into the report object.
+void writeProductionRecordJson(JsonWriter& json, const ProductionRecord& record,
+                               const ProfileRecord& profile);
 
 // Rows of the HTML page's summary table (unit, attempt, operator, station, profile, tool
 // version, end time), and the page's section of profile items ("" without a profile).

@@ -25,28 +25,47 @@ bool endsWithHtml(const std::string& extension) {
 
 }  // namespace
 
+ReportItem reportItem(const CoverageItem& item, bool required) {
+    ReportItem entry;
+    entry.item = item;
+    if (required) {
+        entry.outcome = item.seen ? ItemOutcome::Pass : ItemOutcome::Fail;
+    }
+    return entry;
+}
+
+const char* itemOutcomeWord(ItemOutcome outcome) {
+    switch (outcome) {
+        case ItemOutcome::Pass:
+            return "pass";
+        case ItemOutcome::Fail:
+            return "fail";
+        default:
+            return "not required";
+    }
+}
+
 int SessionReport::requiredItems() const {
     int count = 0;
-    for (std::size_t i = 0; i < coverage.size(); ++i) {
-        count += requiredAt(i) ? 1 : 0;
+    for (const ReportItem& entry : coverage) {
+        count += entry.required() ? 1 : 0;
     }
     return count;
 }
 
 int SessionReport::seenRequiredItems() const {
     int count = 0;
-    for (std::size_t i = 0; i < coverage.size(); ++i) {
-        count += requiredAt(i) && coverage[i].seen ? 1 : 0;
+    for (const ReportItem& entry : coverage) {
+        count += entry.outcome == ItemOutcome::Pass ? 1 : 0;
     }
     return count;
 }
 
 void addCoverage(SessionReport& report, const CoverageTracker& tracker) {
     report.coverageRun = true;
-    report.coverage = tracker.items();
-    report.required.clear();
-    for (const CoverageItem& item : report.coverage) {
-        report.required.push_back(tracker.required(item));
+    report.coverage.clear();
+    for (const CoverageItem& item : tracker.items()) {
+        report.coverage.push_back(reportItem(item, tracker.required(item)));
     }
 }
 

@@ -25,6 +25,7 @@
 // beside it as ".json".
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -36,6 +37,23 @@
 
 // The JSON report's "formatVersion": raised when a member is renamed or changes its meaning.
 constexpr int kSessionReportFormat = 2;
+
+// How a coverage item came out. Set once, when the run's items go into the report; every
+// document reads it from there.
+enum class ItemOutcome : std::uint8_t { NotRequired, Pass, Fail };
+
+struct ReportItem {
+    CoverageItem item;
+    ItemOutcome outcome = ItemOutcome::NotRequired;
+
+    bool required() const { return outcome != ItemOutcome::NotRequired; }
+    bool failed() const { return outcome == ItemOutcome::Fail; }
+};
+
+// The item with its outcome: not required, else passed when it was seen.
+ReportItem reportItem(const CoverageItem& item, bool required);
+// "not required", "pass" or "fail".
+const char* itemOutcomeWord(ItemOutcome outcome);
 
 struct SessionReport {
     // The run's id (run_id.h), "runId" in the JSON right after "formatVersion": the results
@@ -53,13 +71,14 @@ struct SessionReport {
     };
     std::vector<Module> modules;
 
-    bool coverageRun = false;            // the session ran the coverage check
-    std::vector<CoverageItem> coverage;  // every item, in slot order
-    std::vector<bool> required;          // per item of coverage; missing entries count as false
+    bool coverageRun = false;          // the session ran the coverage check
+    std::vector<ReportItem> coverage;  // every item, in slot order
 
     struct OutputAnswer {
         std::string step;   // what the technician was asked to look at
         char answer = '?';  // 'y' seen, 'n' not seen, '?' not answered
+
+        bool passed() const { return answer == 'y'; }
     };
     std::vector<OutputAnswer> outputTest;
 
@@ -70,15 +89,13 @@ struct SessionReport {
     ProfileRecord profile;    // the expected modules and how each one did
     LinkReport link;          // see link_report.h
 
-    // Whether coverage item index is required (missing entries of required count as not).
-    bool requiredAt(std::size_t index) const { return index < required.size() && required[index]; }
     // How many coverage items are required, and how many of those were seen.
     int requiredItems() const;
     int seenRequiredItems() const;
 };
 
-// Copies the tracker's items and which of them are required into the report, and marks the
-// coverage check as run.
+// Copies the tracker's items into the report with their outcomes, and marks the coverage check
+// as run.
 void addCoverage(SessionReport& report, const CoverageTracker& tracker);
 
 // The modules that announced themselves, in ascending order of type.

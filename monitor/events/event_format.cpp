@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "monitor/catalog/slot_catalog.h"
-#include "text/text_escape.h"
+#include "text/json_writer.h"
 
 namespace {
 
@@ -65,33 +65,29 @@ std::string formatEventText(const MonitorEvent& event, bool withRaw) {
 }
 
 std::string formatEventJson(const MonitorEvent& event, bool withRaw) {
-    std::string line = "{\"t\":" + secondsText(event.seconds, "%.6f");
+    JsonWriter json;
+    json.beginObject().key("t").fixed(event.seconds, 6);
     switch (event.kind) {
         case MonitorEventKind::Slot: {
             const SlotInfo& info = slotInfo(event.slot);
-            line += ",\"event\":\"slot\",\"slot\":" + std::to_string(event.slot) +
-                    ",\"group\":" + jsonString(info.groupBox) +
-                    ",\"label\":" + jsonString(info.label);
+            json.key("event").text("slot").key("slot").integer(event.slot);
+            json.key("group").text(info.groupBox).key("label").text(info.label);
             // For the elevator trim "old" and "new" are the trim counter; the texts say the
             // direction.
-            line += ",\"old\":" + std::to_string(event.oldValue) +
-                    ",\"new\":" + std::to_string(event.newValue);
-            line += ",\"oldText\":" + jsonString(event.oldText) +
-                    ",\"newText\":" + jsonString(event.newText);
+            json.key("old").integer(event.oldValue).key("new").integer(event.newValue);
+            json.key("oldText").text(event.oldText).key("newText").text(event.newText);
             break;
         }
         case MonitorEventKind::Module:
-            line += ",\"event\":\"module\",\"type\":" + std::to_string(event.moduleType) +
-                    ",\"version\":" + std::to_string(event.version) +
-                    ",\"name\":" + jsonString(event.moduleName);
+            json.key("event").text("module").key("type").integer(event.moduleType);
+            json.key("version").integer(event.version).key("name").text(event.moduleName);
             break;
         case MonitorEventKind::Mainboard:
-            line += ",\"event\":\"mainboard\",\"text\":" + jsonString(event.mainboard);
+            json.key("event").text("mainboard").key("text").text(event.mainboard);
             break;
     }
     if (withRaw) {
-        line += ",\"raw\":\"" + hexBytes(event.raw) + "\"";
+        json.key("raw").text(hexBytes(event.raw));
     }
-    line += '}';
-    return line;
+    return json.endObject().str();
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "monitor/catalog/slot_catalog.h"
+#include "protocol/wire_format.h"
 
 EventTracker::EventTracker() {
     std::fill(std::begin(slots_), std::end(slots_), kNoSlotValue);
@@ -25,8 +26,8 @@ void EventTracker::reset(const char* mainboardText) {
 }
 
 void EventTracker::noteRawByte(std::uint8_t byte) {
-    if (byte < 0x80) {
-        record_.clear();  // a command byte opens a new record
+    if (wire::opensRecord(byte)) {
+        record_.clear();
     }
     if (record_.size() == kMaxRawBytes) {
         record_.erase(record_.begin());
@@ -48,13 +49,13 @@ void EventTracker::afterByte(std::uint8_t byte, double seconds, const char* main
     const ReportState& state = reportState();
     for (int slot = 0; slot < kSlotCount; ++slot) {
         const std::int16_t value = state.receivedSlots[slot];
-        const bool trimStep = slot == 35 && state.trimCounter != trimCounter_;
+        const bool trimStep = slot == wire::kTrimDirectionSlot && state.trimCounter != trimCounter_;
         if (value == slots_[slot] && !trimStep) {
             continue;
         }
         MonitorEvent event = started(MonitorEventKind::Slot, seconds);
         event.slot = slot;
-        if (slot == 35) {
+        if (slot == wire::kTrimDirectionSlot) {
             event.oldValue = trimCounter_;
             event.newValue = state.trimCounter;
         } else {

@@ -3,23 +3,17 @@
 
 #include <cstdio>
 
-namespace {
-
-const char* stateWord(const LinkEvent& event) {
-    return event.lost ? "lost" : "restored";
-}
-
-}  // namespace
+#include "text/json_writer.h"
 
 std::string formatLinkEventText(const LinkEvent& event) {
     char line[64];
-    std::snprintf(line, sizeof line, "%10.3f  link %s", event.seconds, stateWord(event));
+    std::snprintf(line, sizeof line, "%10.3f  link %s", event.seconds, linkStateWord(event));
     return line;
 }
 
 std::string formatLinkEventJson(const LinkEvent& event) {
-    char line[96];
-    std::snprintf(line, sizeof line, "{\"t\":%.6f,\"event\":\"link\",\"state\":\"%s\"}",
-                  event.seconds, stateWord(event));
-    return line;
+    JsonWriter json;
+    json.beginObject().key("t").fixed(event.seconds, 6);
+    json.key("event").text("link").key("state").text(linkStateWord(event));
+    return json.endObject().str();
 }

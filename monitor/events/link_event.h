@@ -8,6 +8,11 @@ struct LinkEvent {
     bool lost = true;  // false: restored
 };
 
+// "lost" or "restored", in the lines and in the report.
+inline const char* linkStateWord(const LinkEvent& event) {
+    return event.lost ? "lost" : "restored";
+}
+
 //    12.340  link lost
 //    13.020  link restored
 std::string formatLinkEventText(const LinkEvent& event);

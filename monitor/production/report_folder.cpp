@@ -9,7 +9,7 @@
 #include "monitor/production/claimed_file_system.h"
 #include "monitor/production/report_fields.h"
 #include "monitor/production/unit_serial.h"
-#include "text/user_text.h"
+#include "text/json_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -114,8 +114,10 @@ bool nextAttempt(const std::string& folder, const std::string& unit, int& attemp
 }
 
 std::string runningReportJson(const std::string& unit, int attempt) {
-    return "{\"unit\":" + userJsonString(unit) + ",\"attempt\":" + std::to_string(attempt) +
-           ",\"retest\":" + (attempt > 1 ? "true" : "false") + ",\"result\":\"running\"}\n";
+    JsonWriter json;
+    json.beginObject().key("unit").userText(unit).key("attempt").integer(attempt);
+    json.key("retest").boolean(attempt > 1).key("result").text("running").endObject();
+    return json.str() + "\n";
 }
 
 bool claimReportFiles(const std::string& folder, const std::string& unit, std::time_t start,

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "text/json_writer.h"
+
 HealthLines::HealthLines(MonitorSession& session, bool json, bool statusLine)
     : session_(session), json_(json), status_(stdout, statusLine && !json) {
     session_.setStatusLine(&status_);
@@ -17,18 +19,22 @@ void HealthLines::tick(double seconds, bool lost) {
     const double rate = static_cast<double>(counts.bytes - lastBytes_) / (seconds - lastSeconds_);
     lastSeconds_ = seconds;
     lastBytes_ = counts.bytes;
-    char line[256];
     if (json_) {
-        std::snprintf(line, sizeof line,
-                      "{\"t\":%.6f,\"event\":\"health\",\"bytes\":%llu,\"records\":%llu,"
-                      "\"dropped\":%llu,\"cutOff\":%llu,\"bytesPerSecond\":%.1f,\"link\":\"%s\"}",
-                      seconds, static_cast<unsigned long long>(counts.bytes),
-                      static_cast<unsigned long long>(counts.records),
-                      static_cast<unsigned long long>(counts.dropped),
-                      static_cast<unsigned long long>(counts.cutOff), rate, lost ? "lost" : "up");
-        session_.printLine(line);
+        JsonWriter json;
+        json.beginObject().key("t").fixed(seconds, 6).key("event").text("health");
+        json.key("bytes")
+            .unsignedInteger(counts.bytes)
+            .key("records")
+            .unsignedInteger(counts.records);
+        json.key("dropped")
+            .unsignedInteger(counts.dropped)
+            .key("cutOff")
+            .unsignedInteger(counts.cutOff);
+        json.key("bytesPerSecond").fixed(rate, 1).key("link").text(lost ? "lost" : "up");
+        session_.printLine(json.endObject().str());
         return;
     }
+    char line[256];
     std::snprintf(line, sizeof line,
                   "link %s: %llu bytes, %llu records, %llu dropped, %llu cut off, %.0f B/s",
                   lost ? "lost, reopening" : "up", static_cast<unsigned long long>(counts.bytes),

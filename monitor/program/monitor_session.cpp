@@ -8,7 +8,7 @@
 #include "protocol/module_registry.h"
 #include "protocol/report_state.h"
 #include "protocol/stream_decoder.h"
-#include "text/text_escape.h"
+#include "text/json_writer.h"
 
 MonitorSession::MonitorSession(const MonitorSessionSettings& settings, std::FILE* out)
     : settings_(settings), out_(out) {
@@ -48,11 +48,15 @@ void MonitorSession::printCoverageProgress(double seconds) {
     }
     for (const ProgressItem& entry :
          checkProgress(coverage_, profileItems_, items, newlySeen_, seconds)) {
-        print(settings_.json ? "{\"t\":" + std::to_string(entry.seconds) +
-                                   ",\"event\":\"seen\",\"item\":" + jsonString(entry.name) +
-                                   ",\"seen\":" + std::to_string(entry.met) +
-                                   ",\"required\":" + std::to_string(entry.required) + "}"
-                             : progressLine(entry.met, entry.required, entry.name));
+        if (!settings_.json) {
+            print(progressLine(entry.met, entry.required, entry.name));
+            continue;
+        }
+        JsonWriter json;
+        json.beginObject().key("t").fixed(entry.seconds, 6).key("event").text("seen");
+        json.key("item").text(entry.name).key("seen").integer(entry.met);
+        json.key("required").integer(entry.required).endObject();
+        print(json.str());
     }
     profileItems_ = std::move(items);
 }
@@ -94,10 +98,7 @@ void MonitorSession::printLine(const std::string& line) {
 
 LinkReport MonitorSession::linkReport(double seconds) const {
     LinkReport report = adapter_;
-    report.events.clear();
-    for (const LinkEvent& event : linkEvents_) {
-        report.events.push_back({event.seconds, event.lost});
-    }
+    report.events = linkEvents_;
     health_.fill(report, seconds);
     return report;
 }

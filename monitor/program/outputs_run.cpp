@@ -6,7 +6,7 @@
 #include "monitor/events/event_format.h"
 #include "monitor/outputs/send_command.h"
 #include "protocol/output_frames.h"
-#include "text/text_escape.h"
+#include "text/json_writer.h"
 
 namespace {
 
@@ -48,8 +48,10 @@ void sendAll(const std::vector<std::string>& sends, bool json) {
         const std::string bytes =
             hexBytes(std::vector<std::uint8_t>(frame, frame + kOutputFrameSize));
         if (json) {
-            std::printf("{\"event\":\"sent\",\"command\":%s,\"frame\":\"%s\"}\n",
-                        jsonString(text).c_str(), bytes.c_str());
+            JsonWriter line;
+            line.beginObject().key("event").text("sent").key("command").text(text);
+            line.key("frame").text(bytes).endObject();
+            std::printf("%s\n", line.str().c_str());
         } else {
             std::printf("sent %s: %s\n", text.c_str(), bytes.c_str());
         }

@@ -9,7 +9,7 @@
 #include "monitor/program/check_verdict.h"
 #include "monitor/program/production_run.h"
 #include "protocol/module_registry.h"
-#include "text/text_escape.h"
+#include "text/json_writer.h"
 
 bool MonitorRun::begin(std::string& error) {
     startedAt = std::time(nullptr);
@@ -30,23 +30,25 @@ int MonitorRun::finish(const MonitorSession& session, const MonitorOptions& opti
         const bool complete = checkComplete(session) && problems.empty();
         passed = passed && complete;
         if (options.json) {
-            std::string reasons;
-            for (const RunProblem& problem : problems) {
-                reasons += (reasons.empty() ? "" : ",") + jsonString(problem.text);
-            }
-            std::string missing;
-            for (const std::string& item : checkMissing(session)) {
-                missing += (missing.empty() ? "" : ",") + jsonString(item);
-            }
             // With a profile its module items count as well, as in the text verdict.
             const CheckCount count = checkCount(coverage, sessionProfileItems(session));
-            const int seen = count.met;
-            const int required = count.required;
-            std::printf(
-                "{\"event\":\"coverage\",\"result\":\"%s\",\"problems\":[%s],\"seen\":%d,"
-                "\"required\":%d,\"seconds\":%.3f,\"missing\":[%s]}\n",
-                complete ? "PASS" : "FAIL", reasons.c_str(), seen, required, watchedSeconds,
-                missing.c_str());
+            JsonWriter json;
+            json.beginObject()
+                .key("event")
+                .text("coverage")
+                .key("result")
+                .text(complete ? "PASS" : "FAIL");
+            json.key("problems").beginArray();
+            for (const RunProblem& problem : problems) {
+                json.text(problem.text);
+            }
+            json.endArray().key("seen").integer(count.met).key("required").integer(count.required);
+            json.key("seconds").fixed(watchedSeconds, 3).key("missing").beginArray();
+            for (const std::string& item : checkMissing(session)) {
+                json.text(item);
+            }
+            json.endArray().endObject();
+            std::printf("%s\n", json.str().c_str());
         } else {
             for (const std::string& line :
                  verdictLines(problems, checkResultLines(session, watchedSeconds))) {

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "protocol/wire_format.h"
 #include "tools/panel-sim/scenario.h"
 
 namespace panelsim {
@@ -17,30 +18,30 @@ constexpr std::uint32_t kRudderStepMs = 10;
 constexpr std::uint32_t kPauseMs = 300;
 
 constexpr std::uint8_t d(unsigned payload) {
-    return static_cast<std::uint8_t>(0x80 | (payload & 0x7F));
+    return wire::dataByte(payload);
 }
 
-// Module types and the commands they use.
-constexpr std::uint8_t kTwinPanel1 = 16;
-constexpr std::uint8_t kTwinPanel2 = 17;
-constexpr std::uint8_t kSinglePanel1 = 18;
-constexpr std::uint8_t kSinglePanel2 = 19;
-constexpr std::uint8_t kTrimModule = 24;
-constexpr std::uint8_t kHobbsModule = 97;
-constexpr std::uint8_t kPowerQuadrant = 98;
-constexpr std::uint8_t kGearModule = 99;
+// Module types and the commands they use: a module reports under its own type.
+constexpr std::uint8_t kTwinPanel1 = wire::kSwitchPanelReport16;
+constexpr std::uint8_t kTwinPanel2 = wire::kSwitchPanelReport17;
+constexpr std::uint8_t kSinglePanel1 = wire::kSwitchPanelReport18;
+constexpr std::uint8_t kSinglePanel2 = wire::kSwitchPanelReport19;
+constexpr std::uint8_t kTrimModule = wire::kTrimReport;
+constexpr std::uint8_t kHobbsModule = wire::kHobbsModule;
+constexpr std::uint8_t kPowerQuadrant = wire::kPowerQuadrantReport;
+constexpr std::uint8_t kGearModule = wire::kGearReport;
 constexpr std::uint8_t kUnknownModule = 50;
 
-constexpr std::uint8_t kIdentity = 112;
-constexpr std::uint8_t kMainboardHigh = 115;
-constexpr std::uint8_t kMainboardLow = 116;
-constexpr std::uint8_t kMainboardIdentification = 120;
+using wire::kMainboardHigh;
+using wire::kMainboardIdentification;
+using wire::kMainboardLow;
+constexpr std::uint8_t kIdentity = wire::kModuleIdentity;
 
-constexpr std::uint8_t kElevatorTrimStep = 45;
-constexpr std::uint8_t kRudderTrimPosition = 46;
-constexpr std::uint8_t kGearState = 4;
-constexpr std::uint8_t kToga = 58;
-constexpr std::uint8_t kChannelSubCodes[6] = {3, 8, 9, 10, 11, 12};
+constexpr std::uint8_t kElevatorTrimStep = wire::kTrimStepSubCode;
+constexpr std::uint8_t kRudderTrimPosition = wire::kRudderTrimSubCode;
+constexpr std::uint8_t kGearState = wire::kGearStateSubCode;
+constexpr std::uint8_t kToga = wire::kToggleSubCode;
+using wire::kChannelSubCodes;
 
 class DemoBuilder {
   public:

@@ -4,13 +4,15 @@
 
 #include <cstdio>
 
+#include "protocol/wire_format.h"
+
 namespace panelsim {
 
 namespace {
 
-constexpr std::uint8_t kFrameStart = 0x78;
-constexpr std::uint8_t kFrameLength = 9;  // bytes after the length byte
-constexpr std::size_t kHeaderSize = 5;    // start, length, module, 0, header checksum
+using wire::kFrameLength;
+using wire::kFrameStart;
+constexpr std::size_t kHeaderSize = wire::kFrameHeaderSize;
 constexpr std::size_t kFrameSize = kOutputFrameSize;
 // A long run of stray bytes (a flood) is reported in lines of this many bytes.
 constexpr std::size_t kStrayLineBytes = 32;
@@ -66,17 +68,17 @@ std::string describeFrame(const std::uint8_t (&frame)[kOutputFrameSize]) {
     const std::uint8_t module = frame[2];
     const std::uint8_t command = frame[5];
     char text[128];
-    if (module == 24 && command == 0x59) {
+    if (module == wire::kTrimIndicatorModule && command == wire::kTrimIndicatorCommand) {
         std::snprintf(text, sizeof text, "TrimIndicator on=%u position=%u",
                       static_cast<unsigned>(frame[6]), static_cast<unsigned>(frame[7]));
-    } else if (module == 99 && command == 0x20) {
+    } else if (module == wire::kGearLightsModule && command == wire::kGearLightsCommand) {
         char nose[16];
         char left[16];
         char right[16];
         std::snprintf(text, sizeof text, "GearLights nose=%s left=%s right=%s dimmed=%u",
                       gearLightName(frame[6], nose), gearLightName(frame[7], left),
                       gearLightName(frame[9], right), static_cast<unsigned>(frame[8]));
-    } else if (module == 97 && command == 0x02) {
+    } else if (module == wire::kHobbsModule && command == wire::kHobbsCommand) {
         std::snprintf(text, sizeof text, "HobbsMeter on=%u", static_cast<unsigned>(frame[9]));
     } else {
         return {};

@@ -32,8 +32,9 @@ SessionReport sampleReport() {
     report.mainboard = kHostile;
     report.modules = {{99, 2, "ORVAN ZR8 LDG Gear Modul"}, {50, 1, kHostile}};
     report.coverageRun = true;
-    report.coverage = {{36, "off", true, 1.5}, {36, "lit", false, 0.0}, {0, "up", true, 2.0}};
-    report.required = {true, true, false};
+    report.coverage = {reportItem({36, "off", true, 1.5}, true),
+                       reportItem({36, "lit", false, 0.0}, true),
+                       reportItem({0, "up", true, 2.0}, false)};
     report.outputTest = {{"gear lights green", 'y'}, {kHostile, 'n'}, {"hobbs meter runs", '?'}};
     report.passed = false;
     return report;
@@ -142,12 +143,14 @@ TEST(SessionReport, ModulesAndCoverageComeFromTheRegistryAndTheTracker) {
     SessionReport report;
     addCoverage(report, tracker);
     EXPECT_TRUE(report.coverageRun);
-    ASSERT_EQ(report.required.size(), report.coverage.size());
+    ASSERT_EQ(report.coverage.size(), tracker.items().size());
     int required = 0;
-    for (std::size_t i = 0; i < report.coverage.size(); ++i) {
-        required += report.required[i] ? 1 : 0;
-        EXPECT_EQ(report.required[i],
-                  report.coverage[i].slot >= 36 && report.coverage[i].slot <= 39);
+    for (const ReportItem& entry : report.coverage) {
+        required += entry.required() ? 1 : 0;
+        EXPECT_EQ(entry.required(), entry.item.slot >= 36 && entry.item.slot <= 39);
+        // Only a required item passes or fails, and it passes exactly when it was seen.
+        EXPECT_EQ(entry.outcome == ItemOutcome::Pass, entry.required() && entry.item.seen);
+        EXPECT_EQ(entry.failed(), entry.required() && !entry.item.seen);
     }
     EXPECT_EQ(required, tracker.requiredCount());
     JsonValue root;
