@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "results/json_value.h"
+#include "text/json_value.h"
 #include "results/query_sql.h"
 #include "results/run_text.h"
 #include "text/user_text.h"
