@@ -346,7 +346,8 @@ bool ResultsReadTransaction::end(std::string& error) {
     return --store_.readDepth_ > 0 || store_.engine_->commit(error);
 }
 
-std::unique_ptr<ResultsStore> openResultsStore(const std::string& url, std::string& error) {
+std::unique_ptr<ResultsStore> openResultsStore(const std::string& url, std::string& error,
+                                               StoreOpening opening) {
     std::unique_ptr<SqlEngine> engine;
     if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) {
         engine = openPostgresEngine(url, error);
@@ -357,7 +358,8 @@ std::unique_ptr<ResultsStore> openResultsStore(const std::string& url, std::stri
         return nullptr;
     } else {
         const std::string path = url.rfind("sqlite:", 0) == 0 ? url.substr(7) : url;
-        engine = openSqliteEngine(path, urlForMessages(url), error);
+        engine = openSqliteEngine(path, urlForMessages(url), error,
+                                  opening == StoreOpening::CreateWhenMissing);
     }
     if (engine == nullptr) {
         return nullptr;

@@ -129,8 +129,14 @@ class ResultsReadTransaction {
     bool open_ = false;
 };
 
+// Whether a SQLite file that is not there is made. Commands that only read refuse it: a
+// mistyped path would otherwise leave an empty store behind and answer nothing.
+enum class StoreOpening { CreateWhenMissing, MustExist };
+
 // Opens the store a URL names and prepares its schema:
-//   a path or "sqlite:PATH"            SQLite, the file made when missing;
+//   a path or "sqlite:PATH"            SQLite, the file made when missing (as opening says);
 //   "postgresql://..." "postgres://..." PostgreSQL (libpq's URI; its PG* variables apply).
 // nullptr with a one-line error.
-std::unique_ptr<ResultsStore> openResultsStore(const std::string& url, std::string& error);
+std::unique_ptr<ResultsStore> openResultsStore(
+    const std::string& url, std::string& error,
+    StoreOpening opening = StoreOpening::CreateWhenMissing);
