@@ -8,6 +8,7 @@
 #include <set>
 #include <system_error>
 
+#include "text/text_escape.h"
 #include "text/user_text.h"
 
 const JsonValue* JsonValue::member(const std::string& name) const {
@@ -254,17 +255,11 @@ class Parser {
         }
         code = 0;
         for (int i = 0; i < 4; ++i) {
-            const char c = text_[at_++];
-            code <<= 4;
-            if (c >= '0' && c <= '9') {
-                code |= static_cast<unsigned>(c - '0');
-            } else if (c >= 'a' && c <= 'f') {
-                code |= static_cast<unsigned>(c - 'a' + 10);
-            } else if (c >= 'A' && c <= 'F') {
-                code |= static_cast<unsigned>(c - 'A' + 10);
-            } else {
+            const int digit = hexDigit(text_[at_++]);
+            if (digit < 0) {
                 return failed("a \\u escape holds a character that is not a hex digit");
             }
+            code = code << 4 | static_cast<unsigned>(digit);
         }
         return true;
     }
