@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "results/json_value.h"
+#include "text/json_value.h"
 #include "results/sha256.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <utility>
 
-#include "results/json_value.h"
 #include "results/query_sql.h"
 #include "results/run_text.h"
+#include "text/json_value.h"
 #include "text/user_text.h"
 
 namespace {
@@ -226,14 +226,14 @@ StoreResult ResultsStore::insertRun(const RunRecord& record) {
 bool ResultsStore::history(const std::string& unit, std::vector<HistoryRow>& rows,
                            std::string& error) {
     rows.clear();
-    Transaction transaction(*engine_);
+    ResultsReadTransaction transaction(*this);
     std::vector<SqlRow> runs;
     std::vector<SqlRow> items;
-    if (!transaction.begin(TransactionKind::Read, error) ||
+    if (!transaction.begin(error) ||
         !engine_->execute(query_sql::kHistoryRuns, {SqlValue::of(unit)}, &runs, nullptr, error) ||
         !engine_->execute(query_sql::kHistoryFailedItems, {SqlValue::of(unit)}, &items, nullptr,
                           error) ||
-        !transaction.commit(error)) {
+        !transaction.end(error)) {
         return false;
     }
     for (const SqlRow& run : runs) {
@@ -284,8 +284,8 @@ bool ResultsStore::failures(const FailureQuery& query, FailureReport& report, st
     const bool wholeHistory = query.since.empty();
     std::vector<SqlRow> totals;
     std::vector<SqlRow> top;
-    Transaction transaction(*engine_);
-    if (!transaction.begin(TransactionKind::Read, error) ||
+    ResultsReadTransaction transaction(*this);
+    if (!transaction.begin(error) ||
         !engine_->execute(query_sql::failureTotals(engine_->dialect(), wholeHistory), params,
                           &totals, nullptr, error)) {
         return false;
@@ -293,7 +293,7 @@ bool ResultsStore::failures(const FailureQuery& query, FailureReport& report, st
     params.push_back(SqlValue::of(std::int64_t{query.top}));
     if (!engine_->execute(query_sql::failureTop(engine_->dialect(), wholeHistory), params, &top,
                           nullptr, error) ||
-        !transaction.commit(error)) {
+        !transaction.end(error)) {
         return false;
     }
     if (totals.size() == 1 && totals[0].size() == 2) {
@@ -320,7 +320,34 @@ bool ResultsStore::failures(const FailureQuery& query, FailureReport& report, st
     return true;
 }
 
-std::unique_ptr<ResultsStore> openResultsStore(const std::string& url, std::string& error) {
+ResultsReadTransaction::~ResultsReadTransaction() {
+    if (open_ && --store_.readDepth_ == 0) {
+        store_.engine_->rollback();
+    }
+}
+
+bool ResultsReadTransaction::begin(std::string& error) {
+    if (open_) {
+        return true;
+    }
+    if (store_.readDepth_ == 0 && !store_.engine_->begin(TransactionKind::Read, error)) {
+        return false;
+    }
+    ++store_.readDepth_;
+    open_ = true;
+    return true;
+}
+
+bool ResultsReadTransaction::end(std::string& error) {
+    if (!open_) {
+        return true;
+    }
+    open_ = false;
+    return --store_.readDepth_ > 0 || store_.engine_->commit(error);
+}
+
+std::unique_ptr<ResultsStore> openResultsStore(const std::string& url, std::string& error,
+                                               StoreOpening opening) {
     std::unique_ptr<SqlEngine> engine;
     if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) {
         engine = openPostgresEngine(url, error);
@@ -331,7 +358,8 @@ std::unique_ptr<ResultsStore> openResultsStore(const std::string& url, std::stri
         return nullptr;
     } else {
         const std::string path = url.rfind("sqlite:", 0) == 0 ? url.substr(7) : url;
-        engine = openSqliteEngine(path, urlForMessages(url), error);
+        engine = openSqliteEngine(path, urlForMessages(url), error,
+                                  opening == StoreOpening::CreateWhenMissing);
     }
     if (engine == nullptr) {
         return nullptr;

@@ -103,14 +103,40 @@ class ResultsStore {
 
   private:
     friend class ImportBatch;
+    friend class ResultsReadTransaction;
     // The run's rows inside the open transaction; Failed leaves some of them behind.
     StoreResult insertRun(const RunRecord& record);
 
     std::unique_ptr<SqlEngine> engine_;
+    int readDepth_ = 0;  // open ResultsReadTransactions; only the outermost reaches the engine
 };
 
+// One read transaction over several queries, so that their answers are of one moment and agree
+// with each other while stations store runs. The store's queries inside it, and read
+// transactions nested in it, begin none of their own. Rolled back when it goes unended.
+class ResultsReadTransaction {
+  public:
+    explicit ResultsReadTransaction(ResultsStore& store) : store_(store) {}
+    ~ResultsReadTransaction();
+    ResultsReadTransaction(const ResultsReadTransaction&) = delete;
+    ResultsReadTransaction& operator=(const ResultsReadTransaction&) = delete;
+
+    bool begin(std::string& error);
+    bool end(std::string& error);
+
+  private:
+    ResultsStore& store_;
+    bool open_ = false;
+};
+
+// Whether a SQLite file that is not there is made. Commands that only read refuse it: a
+// mistyped path would otherwise leave an empty store behind and answer nothing.
+enum class StoreOpening { CreateWhenMissing, MustExist };
+
 // Opens the store a URL names and prepares its schema:
-//   a path or "sqlite:PATH"            SQLite, the file made when missing;
+//   a path or "sqlite:PATH"            SQLite, the file made when missing (as opening says);
 //   "postgresql://..." "postgres://..." PostgreSQL (libpq's URI; its PG* variables apply).
 // nullptr with a one-line error.
-std::unique_ptr<ResultsStore> openResultsStore(const std::string& url, std::string& error);
+std::unique_ptr<ResultsStore> openResultsStore(
+    const std::string& url, std::string& error,
+    StoreOpening opening = StoreOpening::CreateWhenMissing);

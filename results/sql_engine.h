@@ -80,9 +80,10 @@ class SqlEngine {
 };
 
 // The engines. Each returns nullptr with a one-line error when it cannot open the store.
-// path: a file, made when missing.
+// path: a file, made when missing unless create is false (then a missing file is "no results
+// store at URL: check the path ...").
 std::unique_ptr<SqlEngine> openSqliteEngine(const std::string& path, const std::string& url,
-                                            std::string& error);
+                                            std::string& error, bool create = true);
 // url: "postgresql://..." or "postgres://..." as libpq reads it. In a build without libpq
 // (ZR8_RESULTS_POSTGRES off) it says so.
 std::unique_ptr<SqlEngine> openPostgresEngine(const std::string& url, std::string& error);

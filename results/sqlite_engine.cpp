@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 
 #include "results/sql_engine.h"
@@ -207,14 +208,20 @@ class SqliteEngine : public SqlEngine {
 }  // namespace
 
 std::unique_ptr<SqlEngine> openSqliteEngine(const std::string& path, const std::string& url,
-                                            std::string& error) {
+                                            std::string& error, bool create) {
     sqlite3* db = nullptr;
     // NOFOLLOW: a link planted where the store should be is not written through.
-    const int flags =
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX;
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) |
+                      SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-        error =
-            "results store " + url + ": " + (db != nullptr ? sqlite3_errmsg(db) : "out of memory");
+        std::error_code ignored;
+        if (!create && !std::filesystem::exists(std::filesystem::symlink_status(path, ignored))) {
+            error = "no results store at " + url +
+                    ": check the path (import, sync or a station's run creates it)";
+        } else {
+            error = "results store " + url + ": " +
+                    (db != nullptr ? sqlite3_errmsg(db) : "out of memory");
+        }
         sqlite3_close_v2(db);
         return nullptr;
     }

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstddef>
 
+#include "text/text_escape.h"
+
 namespace {
 
 // The names whose value is a secret: libpq's password and the client key's sslpassword.
@@ -12,19 +14,6 @@ bool secretKey(const std::string& key) {
         lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     return lower == "password" || lower == "sslpassword";
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 // libpq decodes a parameter's name as well as its value, so "pass%77ord" is a password.

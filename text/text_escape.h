@@ -12,6 +12,9 @@ std::string jsonString(const std::string& text);
 // \xXX.
 std::string htmlText(const std::string& text);
 
+// The value of one hexadecimal digit (0-9, a-f, A-F), or -1 for any other character.
+int hexDigit(char c);
+
 // The character reference that markup needs in place of c (& < > " '), or null when c stands as
 // it is; shared by the panel's text and the text a user typed.
 const char* markupEntity(char32_t c);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "text/win32_error_text.h"
+
 namespace {
 
 // The probe's configuration record: exactly one COMMCONFIG, as the system defines it.
@@ -59,22 +61,6 @@ bool deviceGone(DWORD error) {
     }
 }
 
-// The system's words for an error code, without the closing full stop and line break.
-std::string reasonOf(DWORD code) {
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string reason = length > 0 && text != nullptr ? std::string(text, length)
-                                                       : "system error " + std::to_string(code);
-    LocalFree(text);
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
-                               reason.back() == ' ' || reason.back() == '.')) {
-        reason.pop_back();
-    }
-    return reason;
-}
-
 }  // namespace
 
 SerialPortService::OpenFailure Win32SerialPortService::explainOpenFailure(int portNumber) {
@@ -88,7 +74,7 @@ SerialPortService::OpenFailure Win32SerialPortService::explainOpenFailure(int po
     }
     // COMn is the device's own name here: there is no other path to tell.
     OpenFailure failure;
-    failure.reason = reasonOf(GetLastError());
+    failure.reason = win32ErrorText(GetLastError());
     return failure;
 }
 

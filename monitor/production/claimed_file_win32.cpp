@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "monitor/production/claimed_file_system.h"
+#include "text/win32_error_text.h"
 
 namespace claimed_file_system {
 
@@ -22,21 +23,6 @@ HANDLE asHandle(std::intptr_t handle) {
     return reinterpret_cast<HANDLE>(handle);
 }
 
-std::string reasonOf(DWORD code) {
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string reason = length > 0 && text != nullptr ? std::string(text, length)
-                                                       : "system error " + std::to_string(code);
-    LocalFree(text);
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
-                               reason.back() == ' ' || reason.back() == '.')) {
-        reason.pop_back();
-    }
-    return reason;
-}
-
 }  // namespace
 
 Made createNew(const std::string& path, std::intptr_t& handle, std::string& reason) {
@@ -48,7 +34,7 @@ Made createNew(const std::string& path, std::intptr_t& handle, std::string& reas
         if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) {
             return Made::Taken;
         }
-        reason = reasonOf(code);
+        reason = win32ErrorText(code);
         return Made::Failed;
     }
     handle = reinterpret_cast<std::intptr_t>(file);
@@ -60,7 +46,7 @@ bool rewrite(std::intptr_t handle, const std::string& content, std::string& reas
     LARGE_INTEGER start;
     start.QuadPart = 0;
     if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
-        reason = reasonOf(GetLastError());
+        reason = win32ErrorText(GetLastError());
         return false;
     }
     std::size_t done = 0;
@@ -69,7 +55,7 @@ bool rewrite(std::intptr_t handle, const std::string& content, std::string& reas
         const DWORD piece = left > 0x10000000u ? 0x10000000u : static_cast<DWORD>(left);
         DWORD wrote = 0;
         if (!WriteFile(file, content.data() + done, piece, &wrote, nullptr) || wrote == 0) {
-            reason = reasonOf(GetLastError());
+            reason = win32ErrorText(GetLastError());
             return false;
         }
         done += wrote;
@@ -79,7 +65,7 @@ bool rewrite(std::intptr_t handle, const std::string& content, std::string& reas
 
 bool sync(std::intptr_t handle, std::string& reason) {
     if (!FlushFileBuffers(asHandle(handle))) {
-        reason = reasonOf(GetLastError());
+        reason = win32ErrorText(GetLastError());
         return false;
     }
     return true;
@@ -89,7 +75,7 @@ std::FILE* duplicateStream(std::intptr_t handle, std::string& reason) {
     HANDLE copy = nullptr;
     if (!DuplicateHandle(GetCurrentProcess(), asHandle(handle), GetCurrentProcess(), &copy, 0,
                          FALSE, DUPLICATE_SAME_ACCESS)) {
-        reason = reasonOf(GetLastError());
+        reason = win32ErrorText(GetLastError());
         return nullptr;
     }
     const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(copy), _O_BINARY);
@@ -117,7 +103,7 @@ void removeName(const std::string& path) {
 bool replace(const std::string& from, const std::string& to, std::string& reason) {
     if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        reason = reasonOf(GetLastError());
+        reason = win32ErrorText(GetLastError());
         return false;
     }
     return true;
@@ -174,7 +160,7 @@ bool lockFile(const std::string& path, int waitMs, std::intptr_t& handle, std::s
         wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        reason = reasonOf(GetLastError());
+        reason = win32ErrorText(GetLastError());
         return false;
     }
     BY_HANDLE_FILE_INFORMATION information;
@@ -194,7 +180,7 @@ bool lockFile(const std::string& path, int waitMs, std::intptr_t& handle, std::s
         }
         const DWORD code = GetLastError();
         if (code != ERROR_LOCK_VIOLATION || waited >= waitMs) {
-            reason = code == ERROR_LOCK_VIOLATION ? "another run holds it" : reasonOf(code);
+            reason = code == ERROR_LOCK_VIOLATION ? "another run holds it" : win32ErrorText(code);
             CloseHandle(file);
             return false;
         }

@@ -1,7 +1,7 @@
 // The two members of an earlier report that attempt numbering reads: "unit" and "attempt". The
 // file is untrusted (an earlier run may have been killed while writing it, or anyone may have
-// edited it): the whole document must be well-formed JSON, read without recursion beyond a
-// fixed depth, or it is not read at all.
+// edited it): the whole document must be one well-formed JSON object within the JSON reader's
+// limits (text/json_value.h), or it is not read at all.
 #pragma once
 
 #include <string>

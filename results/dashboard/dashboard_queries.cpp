@@ -34,7 +34,8 @@ bool lastFailingRuns(ResultsStore& store, const DashboardQuery& query,
         SqlValue::of(query.since),
         SqlValue::of(query.until.empty() ? std::string("9999") : nextDay(query.until)),
         SqlValue::of(std::int64_t{query.lastFailing})};
-    if (!engine.begin(TransactionKind::Read, error)) {
+    ResultsReadTransaction transaction(store);
+    if (!transaction.begin(error)) {
         return false;
     }
     std::vector<SqlRow> rows;
@@ -62,11 +63,10 @@ bool lastFailingRuns(ResultsStore& store, const DashboardQuery& query,
         runs.push_back(std::move(run));
     }
     if (!ok) {
-        engine.rollback();
         runs.clear();
-        return false;
+        return false;  // the transaction rolls back
     }
-    return engine.commit(error);
+    return transaction.end(error);
 }
 
 bool loadDashboard(ResultsStore& store, const DashboardQuery& query, DashboardData& data,
@@ -83,10 +83,15 @@ bool loadDashboard(ResultsStore& store, const DashboardQuery& query, DashboardDa
     failureQuery.top = query.topFailures;
     failureQuery.since = query.since;
     failureQuery.until = query.until;
-    if (!store.yield({query.since, query.until, YieldGrouping::Day}, days, error) ||
+    // One read transaction for every query, so that the page's numbers are of one moment even
+    // while stations store runs: the days, the stations, the Pareto and the last failing runs
+    // count the same runs.
+    ResultsReadTransaction transaction(store);
+    if (!transaction.begin(error) ||
+        !store.yield({query.since, query.until, YieldGrouping::Day}, days, error) ||
         !store.yield({query.since, query.until, YieldGrouping::Station}, stations, error) ||
         !store.failures(failureQuery, failures, error) ||
-        !lastFailingRuns(store, query, loaded.lastFailingUnits, error)) {
+        !lastFailingRuns(store, query, loaded.lastFailingUnits, error) || !transaction.end(error)) {
         data = DashboardData();
         return false;
     }

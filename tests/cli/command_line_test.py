@@ -24,9 +24,11 @@ class Case:
     In args, {sample} is the shipped capture, {folder} the test's own folder (its working
     directory)."""
 
-    def __init__(self, args, status, err=(), out=(), env=None, stdin=None):
+    def __init__(self, args, status, err=(), out=(), env=None, stdin=None, files=None):
         self.args, self.status, self.err, self.out = args, status, err, out
         self.env, self.stdin = env or {}, stdin
+        # Paths (with {folder}) that must exist (True) or not (False) once the command ends.
+        self.files = files or {}
 
 
 def usage_cases(program):
@@ -111,13 +113,36 @@ def results_cases():
         Case([store, "frobnicate"], 2, err=['unknown command "frobnicate"']),
         Case([store, "yield", "--csv", "--json"], 2, err=["not both"]),
         Case(["yield"], 2, err=["no results store"], env={"ZR8_RESULTS": ""}),
-        Case(["--results={folder}/missing/r.db", "yield"], 2,
-             err=["results store {folder}/missing/r.db: unable to open database file"]),
+    ] + missing_store_cases() + [
         # The store from the environment; after -- a unit with a leading - is the operand.
         Case(["history", "--", "-U1"], 1, out=["unit -U1: 0 runs"],
              env={"ZR8_RESULTS": "{folder}/r.db"}),
         Case([store, "yield", "--json"], 0, out=['"rows":[]']),
     ]
+
+
+def missing_store_cases():
+    """A mistyped SQLite path: the commands that only read refuse it and leave no file behind;
+    import and sync make the store (as a station's run does)."""
+    missing = "no results store at {url}: check the path (import, sync or a station's run " \
+              "creates it)"
+    cases = []
+    for url, shown in (("{folder}/mistyped.db", "{folder}/mistyped.db"),
+                       ("sqlite:{folder}/mistyped.db", "sqlite:{folder}/mistyped.db"),
+                       ("{folder}/no-such-folder/r.db", "{folder}/no-such-folder/r.db")):
+        path = url[len("sqlite:"):] if url.startswith("sqlite:") else url
+        for command in (["history", "U1"], ["yield"], ["failures", "--top=3"],
+                        ["dashboard", "--out={folder}/page.html"]):
+            cases.append(Case(["--results=" + url] + command, 2,
+                              err=[missing.format(url=shown)],
+                              files={path: False, "{folder}/page.html": False}))
+    cases.append(Case(["failures"], 2, err=[missing.format(url="{folder}/env.db")],
+                      env={"ZR8_RESULTS": "{folder}/env.db"}, files={"{folder}/env.db": False}))
+    cases.append(Case(["--results={folder}/r.db", "import", "{folder}/run"], 0,
+                      out=["imported 0"], files={"{folder}/r.db": True}))
+    cases.append(Case(["--results=sqlite:{folder}/synced.db", "sync",
+                       "--results-spool={folder}/run"], 0, files={"{folder}/synced.db": True}))
+    return cases
 
 
 def desktop_cases():
@@ -182,6 +207,8 @@ class CommandLineTest(unittest.TestCase):
         for text in case.err:
             self.assertIn(self.fill(text), err, where)
         self.assertNotIn("\x1b", out + err, where)
+        for path, exists in case.files.items():
+            self.assertEqual(os.path.lexists(self.fill(path)), exists, where + ": " + path)
         if case.status == 2:
             # One line, the program's name first, nothing on standard output.
             self.assertEqual(len(err.splitlines()), 1, where)

@@ -1,7 +1,7 @@
 // zr8-results' three forms of one table, over stored text that could break each of them.
 #include <gtest/gtest.h>
 
-#include "results/json_value.h"
+#include "text/json_value.h"
 #include "tools/zr8-results/result_table.h"
 
 namespace {

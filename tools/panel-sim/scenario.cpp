@@ -10,6 +10,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "text/text_escape.h"
 #include "tools/panel-sim/frame_reader.h"
 
 namespace panelsim {
@@ -32,19 +33,6 @@ bool parseDelay(const std::string& token, std::uint32_t& delay) {
     }
     delay = value;
     return true;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 bool parseHexByte(const std::string& token, std::uint8_t& byte) {

@@ -69,8 +69,9 @@ void printUsage() {
         "\n"
         "Times are UTC. Exit status: 0 done, 1 a query found a problem (history: no run of the\n"
         "unit) or a report was damaged (import, sync), 2 bad command line or the store cannot\n"
-        "be used (not reachable, damaged, or newer than this program) or the dashboard's page\n"
-        "cannot be written.\n",
+        "be used (missing for a query, not reachable, damaged, or newer than this program) or\n"
+        "the dashboard's page cannot be written. Only import, sync and a station's run make a\n"
+        "SQLite store that is not there.\n",
         stdout);
 }
 
@@ -434,7 +435,11 @@ int main(int argc, char** argv) {
         ::setenv("ZR8_RESULTS_BUSY_TIMEOUT", "600000", 0);
     }
     std::string error;
-    std::unique_ptr<ResultsStore> store = openResultsStore(arguments.url, error);
+    // Only import and sync make a SQLite store that is not there; a query on a mistyped path
+    // is refused rather than answered from a new, empty store.
+    const bool writes = arguments.command == "import" || arguments.command == "sync";
+    std::unique_ptr<ResultsStore> store = openResultsStore(
+        arguments.url, error, writes ? StoreOpening::CreateWhenMissing : StoreOpening::MustExist);
     if (store == nullptr) {
         return storeError(error);
     }

@@ -79,7 +79,10 @@ TEST(ReportFields, OnlyAWholeWellFormedObjectIsRead) {
          {std::string("{\"unit\":\"Z\",\"attempt\":3"), std::string("{\"unit\":\"Z\"} x"),
           std::string("{\"unit\":\"Z\",\"attempt\":03}"), std::string("{\"unit\":\"Z\x01\"}"),
           std::string("[1]"), std::string(""), std::string("{\"unit\":\"\\u00G1\"}"),
-          std::string("{\"unit\":\"Z\",}"), deep, std::string("\0\0\0", 3)}) {
+          std::string("{\"unit\":\"Z\",}"), deep, std::string("\0\0\0", 3),
+          std::string("{\"unit\":\"Z\",\"unit\":\"Y\",\"attempt\":1}"),
+          std::string("{\"unit\":\"Z\",\"n\":{\"a\":1,\"a\":2}}"),
+          std::string("{\"unit\":\"Z\",\"attempt\":1e999}")}) {
         EXPECT_FALSE(readReportFields(damaged, fields)) << damaged.substr(0, 40);
     }
 }

@@ -1,6 +1,7 @@
 // zr8-results dashboard over a real store of each engine (a SQLite file; PostgreSQL when the
 // test fixture names a server): the page file replaced whole and a link at its name refused,
-// and the last failing runs of a period, newest first.
+// the last failing runs of a period, newest first, and a page whose numbers are of one moment
+// while a station stores a run.
 #include "results/dashboard/dashboard_command.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +12,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "results/dashboard/dashboard_page.h"
 #include "results/dashboard/dashboard_queries.h"
 #include "results/results_store.h"
 #include "tests/results/dashboard/dashboard_fixture.h"
@@ -29,6 +32,39 @@ std::string readFile(const std::string& path) {
     text << in.rdbuf();
     return text.str();
 }
+
+// A real engine that, once armed, lets something happen right after its next statement: there,
+// between two of the dashboard's queries, a station stores a run.
+class EngineWithAHook : public SqlEngine {
+  public:
+    explicit EngineWithAHook(std::unique_ptr<SqlEngine> engine) : engine_(std::move(engine)) {}
+    void afterNextStatement(std::function<void()> hook) { hook_ = std::move(hook); }
+
+    SqlDialect dialect() const override { return engine_->dialect(); }
+    const std::string& url() const override { return engine_->url(); }
+    bool begin(TransactionKind kind, std::string& error) override {
+        return engine_->begin(kind, error);
+    }
+    bool commit(std::string& error) override { return engine_->commit(error); }
+    void rollback() override { engine_->rollback(); }
+    bool execute(const std::string& sql, const std::vector<SqlValue>& params,
+                 std::vector<SqlRow>* rows, std::int64_t* changed, std::string& error) override {
+        const bool ok = engine_->execute(sql, params, rows, changed, error);
+        if (hook_) {
+            std::function<void()> hook = std::move(hook_);
+            hook_ = nullptr;
+            hook();
+        }
+        return ok;
+    }
+    bool hasTable(const std::string& name, bool& exists, std::string& error) override {
+        return engine_->hasTable(name, exists, error);
+    }
+
+  private:
+    std::unique_ptr<SqlEngine> engine_;
+    std::function<void()> hook_;
+};
 
 // The fixture's runs in a store of each engine, and a folder of its own for pages.
 class DashboardCommand : public StoreTest {
@@ -157,6 +193,57 @@ TEST_P(DashboardCommand, LastFailingRunsAreThePeriodsNewestFirst) {
             }
         }
     }
+}
+
+TEST_P(DashboardCommand, ThePagesNumbersAreOfOneMomentWhileAStationStoresARun) {
+    std::string error;
+    std::unique_ptr<ResultsStore> plain = open();
+    ASSERT_NE(plain, nullptr);
+    DashboardData before;
+    ASSERT_TRUE(loadDashboard(*plain, DashboardQuery(), before, error)) << error;
+
+    // A failing retest of a unit the fixture failed, at its station, late on the fixture's last
+    // day: it changes the retests, the Pareto and the last failing runs (it is the newest), all
+    // read after the page's first query.
+    RunRecord retest;
+    std::string lastDay;
+    for (const RunRecord& record : dashboardFixtureRuns()) {
+        if (retest.runId.empty() && record.verdict == "fail" && record.attempt == 1) {
+            retest = record;
+        }
+        lastDay = std::max(lastDay, record.startedAt.substr(0, 10));
+    }
+    ASSERT_FALSE(retest.runId.empty());
+    retest.runId = std::string(32, 'f');
+    retest.attempt = 9;
+    retest.retest = true;
+    retest.startedAt = retest.endedAt = lastDay + "T23:59:00Z";
+
+    std::unique_ptr<SqlEngine> engine = GetParam() == "postgres"
+                                            ? openPostgresEngine(url(), error)
+                                            : openSqliteEngine(url(), url(), error);
+    ASSERT_NE(engine, nullptr) << error;
+    auto hooked = std::make_unique<EngineWithAHook>(std::move(engine));
+    EngineWithAHook& hook = *hooked;
+    ResultsStore store(std::move(hooked));
+    ASSERT_TRUE(store.prepare(error)) << error;
+    bool stored = false;
+    hook.afterNextStatement([&] {
+        std::unique_ptr<ResultsStore> station = open();  // a connection of its own
+        stored = station != nullptr && station->store(retest).outcome == StoreOutcome::Stored;
+    });
+    DashboardData during;
+    ASSERT_TRUE(loadDashboard(store, DashboardQuery(), during, error)) << error;
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(dashboardPage(during), dashboardPage(before));
+
+    // The run is there for the next page: the test could have told the pages apart.
+    DashboardData after;
+    ASSERT_TRUE(loadDashboard(store, DashboardQuery(), after, error)) << error;
+    EXPECT_NE(dashboardPage(after), dashboardPage(before));
+    EXPECT_EQ(after.retests, before.retests + 1);
+    ASSERT_FALSE(after.lastFailingUnits.empty());
+    EXPECT_EQ(after.lastFailingUnits.front().unit, retest.unit);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DashboardCommand, ::testing::ValuesIn(storeEngines()),

@@ -1,10 +1,14 @@
-// A recursive-descent JSON reader with a depth limit, refusing anything RFC 8259 does not
-// allow (trailing commas, leading zeros, bare control characters in strings, lone surrogates
-// as text).
-#include "results/json_value.h"
+// A recursive-descent JSON reader with a depth and a size limit, refusing anything RFC 8259
+// does not allow (trailing commas, leading zeros, bare control characters in strings, a name
+// given twice, a number no double holds).
+#include "text/json_value.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <charconv>
+#include <set>
+#include <system_error>
 
+#include "text/text_escape.h"
 #include "text/user_text.h"
 
 const JsonValue* JsonValue::member(const std::string& name) const {
@@ -23,11 +27,18 @@ namespace {
 
 class Parser {
   public:
-    explicit Parser(const std::string& text) : text_(text) {}
+    // keep == nullptr keeps the whole document; otherwise only those members of the top-level
+    // object are kept and every other value is read only to be checked.
+    Parser(const std::string& text, const std::vector<std::string>* keep)
+        : text_(text), keep_(keep) {}
 
     bool document(JsonValue& value, std::string& error) {
+        if (text_.size() > kJsonSizeLimit) {
+            error = "larger than " + std::to_string(kJsonSizeLimit / (1024 * 1024)) + " MiB";
+            return false;
+        }
         blanks();
-        if (!parse(value, 0)) {
+        if (!parse(&value, 0)) {
             error = "at byte " + std::to_string(at_) + ": " + why_;
             return false;
         }
@@ -62,13 +73,16 @@ class Parser {
         return true;
     }
 
-    bool parse(JsonValue& value, int depth) {
+    // value == nullptr: the value is checked, not kept.
+    bool parse(JsonValue* value, int depth) {
         if (depth > kJsonDepthLimit) {
             return failed("nested too deep");
         }
         if (at_ >= text_.size()) {
             return failed("the text ends where a value should be");
         }
+        JsonValue ignored;
+        JsonValue& out = value != nullptr ? *value : ignored;
         const char c = text_[at_];
         if (c == '{') {
             return object(value, depth);
@@ -77,29 +91,40 @@ class Parser {
             return array(value, depth);
         }
         if (c == '"') {
-            value.type = JsonValue::Type::String;
-            return string(value.text);
+            out.type = JsonValue::Type::String;
+            return string(out.text);
         }
         if (c == 't' || c == 'f') {
-            value.type = JsonValue::Type::Bool;
-            value.boolean = c == 't';
+            out.type = JsonValue::Type::Bool;
+            out.boolean = c == 't';
             return word(c == 't' ? "true" : "false");
         }
         if (c == 'n') {
-            value.type = JsonValue::Type::Null;
+            out.type = JsonValue::Type::Null;
             return word("null");
         }
-        return number(value);
+        return number(out);
     }
 
-    bool object(JsonValue& value, int depth) {
-        value.type = JsonValue::Type::Object;
+    bool kept(const std::string& name, int depth) const {
+        // Below the top level only a kept member's own values are read with a place to go.
+        return keep_ == nullptr || depth > 0 ||
+               std::find(keep_->begin(), keep_->end(), name) != keep_->end();
+    }
+
+    bool object(JsonValue* value, int depth) {
+        if (value != nullptr) {
+            value->type = JsonValue::Type::Object;
+        }
         ++at_;
         blanks();
         if (peek('}')) {
             ++at_;
             return true;
         }
+        // Every name, kept or not, so that a name given twice refuses the document in either
+        // mode, without a scan of the members for each new one.
+        std::set<std::string> names;
         for (;;) {
             blanks();
             std::string name;
@@ -109,7 +134,7 @@ class Parser {
             if (!string(name)) {
                 return false;
             }
-            if (value.member(name) != nullptr) {
+            if (!names.insert(name).second) {
                 return failed("a member's name is given twice");
             }
             blanks();
@@ -118,8 +143,12 @@ class Parser {
             }
             ++at_;
             blanks();
-            value.members.emplace_back(std::move(name), JsonValue());
-            if (!parse(value.members.back().second, depth + 1)) {
+            JsonValue* member = nullptr;
+            if (value != nullptr && kept(name, depth)) {
+                value->members.emplace_back(std::move(name), JsonValue());
+                member = &value->members.back().second;
+            }
+            if (!parse(member, depth + 1)) {
                 return false;
             }
             blanks();
@@ -135,8 +164,12 @@ class Parser {
         }
     }
 
-    bool array(JsonValue& value, int depth) {
-        value.type = JsonValue::Type::Array;
+    bool array(JsonValue* value, int depth) {
+        if (value != nullptr) {
+            value->type = JsonValue::Type::Array;
+        }
+        // The elements of an array below a kept member are kept too; of a skipped one, not.
+        const bool keepElements = value != nullptr && (keep_ == nullptr || depth > 0);
         ++at_;
         blanks();
         if (peek(']')) {
@@ -145,8 +178,12 @@ class Parser {
         }
         for (;;) {
             blanks();
-            value.elements.emplace_back();
-            if (!parse(value.elements.back(), depth + 1)) {
+            JsonValue* element = nullptr;
+            if (keepElements) {
+                value->elements.emplace_back();
+                element = &value->elements.back();
+            }
+            if (!parse(element, depth + 1)) {
                 return false;
             }
             blanks();
@@ -195,9 +232,20 @@ class Parser {
                 return failed("a number's exponent has no digits");
             }
         }
+        // from_chars, unlike strtod, does not read the decimal point from the C locale.
+        double number = 0.0;
+        const char* first = text_.data() + start;
+        const char* last = text_.data() + at_;
+        const std::from_chars_result read = std::from_chars(first, last, number);
+        if (read.ec == std::errc::result_out_of_range) {
+            return failed("a number is beyond what a double holds");
+        }
+        if (read.ec != std::errc() || read.ptr != last) {
+            return failed("not a JSON value");
+        }
         value.type = JsonValue::Type::Number;
-        value.text = text_.substr(start, at_ - start);
-        value.number = std::strtod(value.text.c_str(), nullptr);
+        value.text.assign(first, last);
+        value.number = number;
         return true;
     }
 
@@ -207,17 +255,11 @@ class Parser {
         }
         code = 0;
         for (int i = 0; i < 4; ++i) {
-            const char c = text_[at_++];
-            code <<= 4;
-            if (c >= '0' && c <= '9') {
-                code |= static_cast<unsigned>(c - '0');
-            } else if (c >= 'a' && c <= 'f') {
-                code |= static_cast<unsigned>(c - 'a' + 10);
-            } else if (c >= 'A' && c <= 'F') {
-                code |= static_cast<unsigned>(c - 'A' + 10);
-            } else {
+            const int digit = hexDigit(text_[at_++]);
+            if (digit < 0) {
                 return failed("a \\u escape holds a character that is not a hex digit");
             }
+            code = code << 4 | static_cast<unsigned>(digit);
         }
         return true;
     }
@@ -274,8 +316,7 @@ class Parser {
                         return false;
                     }
                     char32_t character = code;
-                    if (code >= 0xD800 && code <= 0xDBFF && at_ + 6 <= text_.size() &&
-                        text_[at_] == '\\' && text_[at_ + 1] == 'u') {
+                    if (code >= 0xD800 && code <= 0xDBFF && text_.compare(at_, 2, "\\u") == 0) {
                         const std::size_t back = at_;
                         at_ += 2;
                         unsigned low = 0;
@@ -304,6 +345,7 @@ class Parser {
     }
 
     const std::string& text_;
+    const std::vector<std::string>* keep_;
     std::size_t at_ = 0;
     const char* why_ = "";
 };
@@ -312,6 +354,11 @@ class Parser {
 
 bool parseJson(const std::string& text, JsonValue& value, std::string& error) {
     value = JsonValue();
-    Parser parser(text);
-    return parser.document(value, error);
+    return Parser(text, nullptr).document(value, error);
+}
+
+bool parseJsonMembers(const std::string& text, const std::vector<std::string>& keep,
+                      JsonValue& value, std::string& error) {
+    value = JsonValue();
+    return Parser(text, &keep).document(value, error);
 }
