@@ -78,6 +78,9 @@ class Parser {
         if (depth > kJsonDepthLimit) {
             return failed("nested too deep");
         }
+        if (++values_ > kJsonValueLimit) {
+            return failed("more than 250000 values");
+        }
         if (at_ >= text_.size()) {
             return failed("the text ends where a value should be");
         }
@@ -347,6 +350,7 @@ class Parser {
     const std::string& text_;
     const std::vector<std::string>* keep_;
     std::size_t at_ = 0;
+    std::size_t values_ = 0;
     const char* why_ = "";
 };
 

@@ -1,10 +1,10 @@
 // A strict JSON reader for untrusted documents (reports from any bench, a share, a spool, the
 // report folder): the whole text must be one well-formed JSON value, nested at most
-// kJsonDepthLimit deep and no larger than kJsonSizeLimit. Strings are decoded to UTF-8; bytes
-// that are not well-formed UTF-8, \u0000 and a lone surrogate become U+FFFD, since no store
-// keeps a NUL and a serial must compare equal to one typed the same way. A name given twice in
-// one object refuses the document: which one counts would be a guess. A number must fit a
-// double.
+// kJsonDepthLimit deep, no larger than kJsonSizeLimit and of at most kJsonValueLimit values.
+// Strings are decoded to UTF-8; bytes that are not well-formed UTF-8, \u0000 and a lone surrogate
+// become U+FFFD, since no store keeps a NUL and a serial must compare equal to one typed the same
+// way. A name given twice in one object refuses the document: which one counts would be a guess. A
+// number must fit a double.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +15,9 @@
 // A monitor report nests four deep; the limit only keeps recursion bounded.
 constexpr int kJsonDepthLimit = 16;
 constexpr std::size_t kJsonSizeLimit = 8u * 1024 * 1024;
+// A value costs about a hundred bytes of tree, so 8 MiB of "0," would take some 400 MB; a report
+// of 112 items and a long run's link events holds a few thousand.
+constexpr std::size_t kJsonValueLimit = 250000;
 
 struct JsonValue {
     enum class Type { Null, Bool, Number, String, Array, Object };

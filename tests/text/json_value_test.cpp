@@ -14,6 +14,15 @@ std::string nested(int depth) {
            std::string(static_cast<std::size_t>(depth), ']');
 }
 
+// An array of n zeros: n + 1 values.
+std::string manyZeros(std::size_t n) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < n; ++i) {
+        text += i == 0 ? "0" : ",0";
+    }
+    return text + "]";
+}
+
 bool readsInEitherMode(const std::string& text, std::string& error) {
     JsonValue whole;
     JsonValue some;
@@ -53,6 +62,7 @@ TEST(JsonValue, RefusesWhatIsNotOneWellFormedValueInEitherMode) {
         {"", "ends where a value should be"},
         {"{\"a\":" + nested(kJsonDepthLimit + 1) + "}", "nested too deep"},
         {std::string(kJsonSizeLimit + 1, ' '), "larger than 8 MiB"},
+        {manyZeros(kJsonValueLimit), "more than 250000 values"},  // the array is one more
     };
     for (const Case& c : cases) {
         std::string error;
@@ -62,6 +72,7 @@ TEST(JsonValue, RefusesWhatIsNotOneWellFormedValueInEitherMode) {
     std::string error;
     EXPECT_TRUE(readsInEitherMode("{\"a\":" + nested(kJsonDepthLimit) + "}", error)) << error;
     EXPECT_TRUE(readsInEitherMode(" [1e-300, -0, 0.5E+3, true, null] ", error)) << error;
+    EXPECT_TRUE(readsInEitherMode(manyZeros(kJsonValueLimit - 1), error)) << error;
 }
 
 TEST(JsonValue, StringsDecodeToWellFormedUtf8) {
