@@ -121,6 +121,9 @@ class PostgresEngine : public SqlEngine {
         return true;
     }
 
+    // The protocol counts a statement's parameters in 16 bits.
+    std::size_t parameterLimit() const override { return 65535; }
+
     bool hasTable(const std::string& name, bool& exists, std::string& error) override {
         std::vector<SqlRow> rows;
         // The schema the store's statements land in (the first of search_path that exists).
