@@ -23,6 +23,7 @@
 
 #include "results/import_batch.h"
 #include "results/query_sql.h"
+#include "results/report_feed.h"
 #include "results/report_record.h"
 #include "results/results_store.h"
 
@@ -83,19 +84,19 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
-// Imports every report of the folder into the store: read, check, store.
+// Imports every report of the folder into the store as zr8-results import does: read and
+// checked on the feed's thread, stored on this one.
 bool importFolder(ResultsStore& store, const std::string& folder, long& stored) {
     stored = 0;
     ImportBatch batch(store);
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        RunRecord record;
-        std::string reason;
-        if (readReportRecord(readFile(entry.path().string()), record, reason) !=
-            ReportReading::Run) {
-            std::fprintf(stderr, "%s: %s\n", entry.path().c_str(), reason.c_str());
+    ReportFeed feed({folder});
+    FedReport report;
+    while (feed.next(report)) {
+        if (report.kind != FedReport::Kind::Report || report.reading != ReportReading::Run) {
+            std::fprintf(stderr, "%s: %s\n", report.path.c_str(), report.reason.c_str());
             return false;
         }
-        StoreResult result = batch.add(record);
+        StoreResult result = batch.add(report.record);
         if (result.outcome == StoreOutcome::Failed) {
             std::fprintf(stderr, "%s\n", result.error.c_str());
             return false;
