@@ -108,6 +108,7 @@ bool PgConnection::reconnect() {
         return false;
     }
     PQreset(connection_);
+    prepared_.clear();
     if (PQstatus(connection_) != CONNECTION_OK) {
         error_ = oneLine(PQerrorMessage(connection_));
         return false;
@@ -151,6 +152,34 @@ std::optional<PgResult> PgConnection::exec(const std::string& sql,
         PQexecParams(connection_, sql.c_str(), static_cast<int>(texts.size()),
                      types.size() == texts.size() && !types.empty() ? types.data() : nullptr,
                      texts.empty() ? nullptr : texts.data(), nullptr, nullptr, 0);
+    if (failed(result)) {
+        PQclear(result);
+        return std::nullopt;
+    }
+    return PgResult(result);
+}
+
+std::optional<PgResult> PgConnection::execPrepared(const std::string& sql,
+                                                   const std::vector<PgValue>& values) {
+    auto found = prepared_.find(sql);
+    if (found == prepared_.end()) {
+        const std::string name = "zr8_" + std::to_string(prepared_.size());
+        pg_result* made = PQprepare(connection_, name.c_str(), sql.c_str(), 0, nullptr);
+        const bool bad = failed(made);
+        PQclear(made);
+        if (bad) {
+            return std::nullopt;
+        }
+        found = prepared_.emplace(sql, name).first;
+    }
+    std::vector<const char*> texts;
+    texts.reserve(values.size());
+    for (const PgValue& value : values) {
+        texts.push_back(value ? value->c_str() : nullptr);
+    }
+    pg_result* result =
+        PQexecPrepared(connection_, found->second.c_str(), static_cast<int>(texts.size()),
+                       texts.empty() ? nullptr : texts.data(), nullptr, nullptr, 0);
     if (failed(result)) {
         PQclear(result);
         return std::nullopt;

@@ -3,6 +3,7 @@
 // passed apart from the text (PQexecParams), and failures as one line a person reads.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +62,12 @@ class PgConnection {
     // types: each value's type OID (0: the server infers it), or empty for all inferred.
     std::optional<PgResult> exec(const std::string& sql, const std::vector<PgValue>& values = {},
                                  const std::vector<unsigned>& types = {});
+    // As exec(), the statement prepared on the server the first time this connection runs it
+    // and only its values sent after: for the few statements run again and again (a run's
+    // inserts), whose parsing would otherwise cost the server on every run. The values' types
+    // are the server's to infer (from the columns they go in).
+    std::optional<PgResult> execPrepared(const std::string& sql,
+                                         const std::vector<PgValue>& values);
     // Runs a statement without values (DDL, BEGIN, COMMIT); may hold several statements.
     bool execScript(const std::string& sql);
 
@@ -74,6 +81,8 @@ class PgConnection {
   private:
     bool failed(pg_result* result);
 
+    // The statements prepared on this connection's session, by text; a new session has none.
+    std::map<std::string, std::string> prepared_;
     pg_conn* connection_ = nullptr;
     std::string error_;
     std::string sqlState_;

@@ -96,7 +96,10 @@ class PostgresEngine : public SqlEngine {
                     break;
             }
         }
-        auto result = connection_->exec(sql, values, types);
+        // Inserts are prepared once per connection (one plan whatever the values); queries are
+        // planned for their values each time, as a plan for one period may not suit another.
+        auto result = sql.rfind("INSERT ", 0) == 0 ? connection_->execPrepared(sql, values)
+                                                   : connection_->exec(sql, values, types);
         if (!result) {
             return fail(error);
         }
@@ -120,6 +123,9 @@ class PostgresEngine : public SqlEngine {
         }
         return true;
     }
+
+    // The protocol counts a statement's parameters in 16 bits.
+    std::size_t parameterLimit() const override { return 65535; }
 
     bool hasTable(const std::string& name, bool& exists, std::string& error) override {
         std::vector<SqlRow> rows;

@@ -164,11 +164,36 @@ const char* const kInsertRun =
     "problems, bytes, records, dropped, cut_off, format_version) VALUES ($1, $2, $3, $4, $5, $6, "
     "$7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19, $20, $21, $22) "
     "ON CONFLICT (run_id) DO NOTHING";
-const char* const kInsertItem =
-    "INSERT INTO items (run_id, seq, kind, grp, slot, name, required, seen, outcome, failed, "
-    "first_seen_s) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)";
-const char* const kInsertLinkEvent =
-    "INSERT INTO link_events (run_id, seq, at, kind, detail) VALUES ($1, $2, $3, $4, $5)";
+namespace {
+
+// "INSERT INTO head VALUES ($1, ..., $columns), ($columns + 1, ...), ..." for rows rows.
+std::string multiRowInsert(const char* head, std::size_t columns, std::size_t rows) {
+    std::string sql = head;
+    sql += " VALUES ";
+    std::size_t number = 1;
+    for (std::size_t row = 0; row < rows; ++row) {
+        sql += row == 0 ? "(" : ", (";
+        for (std::size_t column = 0; column < columns; ++column) {
+            sql += (column == 0 ? "$" : ", $") + std::to_string(number++);
+        }
+        sql += ")";
+    }
+    return sql;
+}
+
+}  // namespace
+
+std::string insertItems(std::size_t rows) {
+    return multiRowInsert(
+        "INSERT INTO items (run_id, seq, kind, grp, slot, name, required, seen, outcome, "
+        "failed, first_seen_s)",
+        kItemColumns, rows);
+}
+
+std::string insertLinkEvents(std::size_t rows) {
+    return multiRowInsert("INSERT INTO link_events (run_id, seq, at, kind, detail)",
+                          kLinkEventColumns, rows);
+}
 
 const char* const kHistoryRuns =
     "SELECT run_id, attempt, retest, verdict, station, operator, profile, started_at, ended_at, "

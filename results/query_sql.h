@@ -2,6 +2,7 @@
 // the few places where SQLite and PostgreSQL differ take the dialect.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,13 @@ extern const char* const kUpdateVersion;  // $1 version
 // $1 run_id ... in the order of runColumns(); ON CONFLICT DO NOTHING, so a run stored already
 // changes no row.
 extern const char* const kInsertRun;
-extern const char* const kInsertItem;
-extern const char* const kInsertLinkEvent;
+// rows rows of items or link events in one statement: row r's values are $(r * columns + 1)
+// to $((r + 1) * columns), in the columns' order below.
+constexpr std::size_t kItemColumns = 11;      // run_id seq kind grp slot name required seen outcome
+                                              // failed first_seen_s
+constexpr std::size_t kLinkEventColumns = 5;  // run_id seq at kind detail
+std::string insertItems(std::size_t rows);
+std::string insertLinkEvents(std::size_t rows);
 
 // $1 unit: the unit's runs in the order they were tested, then its failed items.
 extern const char* const kHistoryRuns;

@@ -76,6 +76,74 @@ class Transaction {
     bool open_ = false;
 };
 
+// A run's rows go in with a few statements, not one per row: a store spends its time per
+// statement (SQLite's steps, PostgreSQL's round trips). Statements carry a power of two rows, at
+// most kMostRowsPerInsert and within the engine's parameter limit, so 112 items take three and
+// an engine keeps at most eight statement texts per table, whatever the runs' sizes.
+constexpr std::size_t kMostRowsPerInsert = 128;
+
+std::size_t rowsOfNextInsert(std::size_t remaining, std::size_t columns, std::size_t limit) {
+    std::size_t rows = kMostRowsPerInsert;
+    while (rows > 1 && (rows > remaining || rows * columns > limit)) {
+        rows /= 2;
+    }
+    return rows;
+}
+
+// Inserts count rows, appendRow(i, params) giving row i's values, with statements of
+// sqlFor(rows) rows each.
+template <typename SqlFor, typename AppendRow>
+bool insertRows(SqlEngine& engine, std::size_t count, std::size_t columns, SqlFor sqlFor,
+                AppendRow appendRow, std::string& error) {
+    std::vector<SqlValue> params;
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t rows = rowsOfNextInsert(count - done, columns, engine.parameterLimit());
+        params.clear();
+        params.reserve(rows * columns);
+        for (std::size_t i = done; i < done + rows; ++i) {
+            appendRow(i, params);
+        }
+        if (!engine.execute(sqlFor(rows), params, nullptr, nullptr, error)) {
+            return false;
+        }
+        done += rows;
+    }
+    return true;
+}
+
+bool insertItems(SqlEngine& engine, const RunRecord& record, std::string& error) {
+    const auto appendRow = [&record](std::size_t i, std::vector<SqlValue>& params) {
+        const RunItem& item = record.items[i];
+        params.push_back(SqlValue::of(record.runId));
+        params.push_back(SqlValue::of(static_cast<std::int64_t>(i)));
+        params.push_back(SqlValue::of(item.kind));
+        params.push_back(SqlValue::of(item.group));
+        params.push_back(SqlValue::of(std::int64_t{item.slot}));
+        params.push_back(SqlValue::of(item.name));
+        params.push_back(SqlValue::of(std::int64_t{item.required ? 1 : 0}));
+        params.push_back(SqlValue::of(std::int64_t{item.seen ? 1 : 0}));
+        params.push_back(SqlValue::of(item.outcome));
+        params.push_back(SqlValue::of(std::int64_t{item.failed ? 1 : 0}));
+        params.push_back(item.hasFirstSeen ? SqlValue::of(item.firstSeenSeconds)
+                                           : SqlValue::null());
+    };
+    return insertRows(engine, record.items.size(), query_sql::kItemColumns, query_sql::insertItems,
+                      appendRow, error);
+}
+
+bool insertLinkEvents(SqlEngine& engine, const RunRecord& record, std::string& error) {
+    const auto appendRow = [&record](std::size_t i, std::vector<SqlValue>& params) {
+        const RunLinkEvent& event = record.linkEvents[i];
+        params.push_back(SqlValue::of(record.runId));
+        params.push_back(SqlValue::of(std::int64_t{event.seq}));
+        params.push_back(SqlValue::of(event.at));
+        params.push_back(SqlValue::of(event.kind));
+        params.push_back(SqlValue::of(event.detail));
+    };
+    return insertRows(engine, record.linkEvents.size(), query_sql::kLinkEventColumns,
+                      query_sql::insertLinkEvents, appendRow, error);
+}
+
 }  // namespace
 
 ResultsStore::ResultsStore(std::unique_ptr<SqlEngine> engine) : engine_(std::move(engine)) {}
@@ -192,32 +260,9 @@ StoreResult ResultsStore::insertRun(const RunRecord& record) {
         result.outcome = StoreOutcome::AlreadyStored;
         return result;
     }
-    for (std::size_t i = 0; i < record.items.size(); ++i) {
-        const RunItem& item = record.items[i];
-        const std::vector<SqlValue> row = {
-            SqlValue::of(record.runId),
-            SqlValue::of(static_cast<std::int64_t>(i)),
-            SqlValue::of(item.kind),
-            SqlValue::of(item.group),
-            SqlValue::of(std::int64_t{item.slot}),
-            SqlValue::of(item.name),
-            SqlValue::of(std::int64_t{item.required ? 1 : 0}),
-            SqlValue::of(std::int64_t{item.seen ? 1 : 0}),
-            SqlValue::of(item.outcome),
-            SqlValue::of(std::int64_t{item.failed ? 1 : 0}),
-            item.hasFirstSeen ? SqlValue::of(item.firstSeenSeconds) : SqlValue::null(),
-        };
-        if (!engine_->execute(query_sql::kInsertItem, row, nullptr, nullptr, result.error)) {
-            return result;
-        }
-    }
-    for (const RunLinkEvent& event : record.linkEvents) {
-        const std::vector<SqlValue> row = {
-            SqlValue::of(record.runId), SqlValue::of(std::int64_t{event.seq}),
-            SqlValue::of(event.at), SqlValue::of(event.kind), SqlValue::of(event.detail)};
-        if (!engine_->execute(query_sql::kInsertLinkEvent, row, nullptr, nullptr, result.error)) {
-            return result;
-        }
+    if (!insertItems(*engine_, record, result.error) ||
+        !insertLinkEvents(*engine_, record, result.error)) {
+        return result;
     }
     result.outcome = StoreOutcome::Stored;
     return result;

@@ -7,6 +7,7 @@
 // SQL differs, the statement is asked for by dialect.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -74,6 +75,9 @@ class SqlEngine {
     // or deleted. false with a one-line error.
     virtual bool execute(const std::string& sql, const std::vector<SqlValue>& params,
                          std::vector<SqlRow>* rows, std::int64_t* changed, std::string& error) = 0;
+
+    // The most parameters one statement may carry (SQLite's build limit; PostgreSQL's 65535).
+    virtual std::size_t parameterLimit() const = 0;
 
     // Whether a table of this name exists (schema checks; each engine has its own catalog).
     virtual bool hasTable(const std::string& name, bool& exists, std::string& error) = 0;

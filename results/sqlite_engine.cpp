@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "results/sql_engine.h"
 
@@ -38,7 +40,7 @@ class SqliteEngine : public SqlEngine {
     SqliteEngine(sqlite3* db, std::string url) : db_(db), url_(std::move(url)) {}
     ~SqliteEngine() override {
         for (auto& entry : statements_) {
-            sqlite3_finalize(entry.second);
+            sqlite3_finalize(entry.second.statement);
         }
         sqlite3_close_v2(db_);
     }
@@ -68,12 +70,13 @@ class SqliteEngine : public SqlEngine {
 
     bool execute(const std::string& sql, const std::vector<SqlValue>& params,
                  std::vector<SqlRow>* rows, std::int64_t* changed, std::string& error) override {
-        sqlite3_stmt* statement = prepared(sql);
-        if (statement == nullptr) {
+        const Prepared* found = prepared(sql);
+        if (found == nullptr) {
             return fail(error);
         }
+        sqlite3_stmt* const statement = found->statement;
         Resetter resetter{statement};
-        if (!bind(statement, params, error)) {
+        if (!bind(*found, params, error)) {
             return false;
         }
         for (;;) {
@@ -94,6 +97,10 @@ class SqliteEngine : public SqlEngine {
         return true;
     }
 
+    std::size_t parameterLimit() const override {
+        return static_cast<std::size_t>(sqlite3_limit(db_, SQLITE_LIMIT_VARIABLE_NUMBER, -1));
+    }
+
     bool hasTable(const std::string& name, bool& exists, std::string& error) override {
         std::vector<SqlRow> rows;
         if (!execute("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = $1",
@@ -112,20 +119,43 @@ class SqliteEngine : public SqlEngine {
     }
 
   private:
-    // A store runs the same few statements again and again (a run's items): each is
-    // prepared once and kept.
-    sqlite3_stmt* prepared(const std::string& sql) {
+    // A kept statement, and where each of $1, $2, ... is bound (0: the statement does not use
+    // it). Parameters are named $1, $2, ... in the shared statements; SQLite numbers named
+    // parameters by first appearance, so the places are looked up once, by name.
+    struct Prepared {
+        sqlite3_stmt* statement = nullptr;
+        std::vector<int> indexOf;
+    };
+
+    // A store runs the same few statements again and again (a run's items, the inserts of a
+    // few sizes): each is prepared once and kept.
+    const Prepared* prepared(const std::string& sql) {
         const auto found = statements_.find(sql);
         if (found != statements_.end()) {
-            return found->second;
+            return &found->second;
         }
-        sqlite3_stmt* statement = nullptr;
+        Prepared out;
         if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
-                               SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
+                               SQLITE_PREPARE_PERSISTENT, &out.statement, nullptr) != SQLITE_OK) {
             return nullptr;
         }
-        statements_.emplace(sql, statement);
-        return statement;
+        const int count = sqlite3_bind_parameter_count(out.statement);
+        for (int index = 1; index <= count; ++index) {
+            const char* name = sqlite3_bind_parameter_name(out.statement, index);
+            if (name == nullptr || name[0] != '$') {
+                continue;
+            }
+            char* end = nullptr;
+            const long number = std::strtol(name + 1, &end, 10);
+            if (*end != '\0' || number < 1 || number > count) {
+                continue;
+            }
+            if (out.indexOf.size() < static_cast<std::size_t>(number)) {
+                out.indexOf.resize(static_cast<std::size_t>(number), 0);
+            }
+            out.indexOf[static_cast<std::size_t>(number) - 1] = index;
+        }
+        return &statements_.emplace(sql, std::move(out)).first->second;
     }
 
     // Leaves a kept statement ready for its next use, its parameters unbound.
@@ -142,12 +172,10 @@ class SqliteEngine : public SqlEngine {
         return false;
     }
 
-    // Parameters are named $1, $2, ... in the shared statements; SQLite numbers named
-    // parameters by first appearance, so each is bound by its name.
-    bool bind(sqlite3_stmt* statement, const std::vector<SqlValue>& params, std::string& error) {
+    bool bind(const Prepared& prepared, const std::vector<SqlValue>& params, std::string& error) {
+        sqlite3_stmt* const statement = prepared.statement;
         for (std::size_t i = 0; i < params.size(); ++i) {
-            const std::string name = "$" + std::to_string(i + 1);
-            const int index = sqlite3_bind_parameter_index(statement, name.c_str());
+            const int index = i < prepared.indexOf.size() ? prepared.indexOf[i] : 0;
             if (index == 0) {
                 continue;  // a statement need not use every parameter
             }
@@ -202,7 +230,7 @@ class SqliteEngine : public SqlEngine {
 
     sqlite3* db_;
     std::string url_;
-    std::map<std::string, sqlite3_stmt*> statements_;
+    std::map<std::string, Prepared> statements_;
 };
 
 }  // namespace

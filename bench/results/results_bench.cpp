@@ -7,6 +7,7 @@
 //
 // The large store is filled by the engines themselves (generate_series, a recursive CTE): its
 // runs are 30 s apart from 2026-01-01, half of them retests, one in ten failing one item.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 
 #include "results/import_batch.h"
 #include "results/query_sql.h"
+#include "results/report_feed.h"
 #include "results/report_record.h"
 #include "results/results_store.h"
 
@@ -32,6 +34,17 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The processor time this program spent so far, every thread's, user and system: on a busy
+// machine a figure waits for the processor, and this says how much of the time it had it.
+double processorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 struct Options {
@@ -83,19 +96,19 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
-// Imports every report of the folder into the store: read, check, store.
+// Imports every report of the folder into the store as zr8-results import does: read and
+// checked on the feed's thread, stored on this one.
 bool importFolder(ResultsStore& store, const std::string& folder, long& stored) {
     stored = 0;
     ImportBatch batch(store);
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        RunRecord record;
-        std::string reason;
-        if (readReportRecord(readFile(entry.path().string()), record, reason) !=
-            ReportReading::Run) {
-            std::fprintf(stderr, "%s: %s\n", entry.path().c_str(), reason.c_str());
+    ReportFeed feed({folder});
+    FedReport report;
+    while (feed.next(report)) {
+        if (report.kind != FedReport::Kind::Report || report.reading != ReportReading::Run) {
+            std::fprintf(stderr, "%s: %s\n", report.path.c_str(), report.reason.c_str());
             return false;
         }
-        StoreResult result = batch.add(record);
+        StoreResult result = batch.add(report.record);
         if (result.outcome == StoreOutcome::Failed) {
             std::fprintf(stderr, "%s\n", result.error.c_str());
             return false;
@@ -233,12 +246,16 @@ bool benchEngine(const std::string& name, const std::string& importUrl, const st
     }
     long stored = 0;
     auto start = Clock::now();
+    const double processorBefore = processorSeconds();
     if (!importFolder(*importStore, reports, stored)) {
         return false;
     }
     const double importSeconds = secondsSince(start);
-    std::printf("%-10s import      %7ld reports of %d items in %6.2f s: %7.0f reports/s\n",
-                name.c_str(), stored, options.items, importSeconds, stored / importSeconds);
+    std::printf(
+        "%-10s import      %7ld reports of %d items in %6.2f s: %7.0f reports/s "
+        "(this program's processor time %.2f s)\n",
+        name.c_str(), stored, options.items, importSeconds, stored / importSeconds,
+        processorSeconds() - processorBefore);
     importStore.reset();
     if (!beforeLarge()) {
         return false;
@@ -357,6 +374,7 @@ int main(int argc, char** argv) {
     // The import's first half alone (read each file, check it, make its record): what the
     // engines' figures below spend beyond storing.
     start = Clock::now();
+    const double processorBefore = processorSeconds();
     long read = 0;
     for (const auto& entry : std::filesystem::directory_iterator(reports)) {
         RunRecord record;
@@ -365,8 +383,10 @@ int main(int argc, char** argv) {
             readReportRecord(readFile(entry.path().string()), record, reason) == ReportReading::Run;
     }
     const double readSeconds = secondsSince(start);
-    std::printf("%-10s read+check  %7ld reports in %6.2f s: %7.0f reports/s\n", "(no store)", read,
-                readSeconds, read / readSeconds);
+    std::printf(
+        "%-10s read+check  %7ld reports in %6.2f s: %7.0f reports/s "
+        "(processor time %.2f s)\n",
+        "(no store)", read, readSeconds, read / readSeconds, processorSeconds() - processorBefore);
 
     bool ok =
         options.engines == "postgresql" || benchEngine(

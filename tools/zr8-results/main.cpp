@@ -8,7 +8,7 @@
 #include "results/dashboard/dashboard_command.h"
 #include "results/dashboard/dashboard_page.h"
 #include "results/import_batch.h"
-#include "results/report_files.h"
+#include "results/report_feed.h"
 #include "results/report_record.h"
 #include "results/results_store.h"
 #include "results/run_text.h"
@@ -255,45 +255,37 @@ int importFolders(ResultsStore& store, const Arguments& arguments) {
                     static_cast<long long>(batch.stored()),
                     static_cast<long long>(batch.alreadyStored()), damaged, running);
     };
-    for (const std::string& folder : arguments.operands) {
-        std::vector<std::string> names;
-        std::string error;
-        if (!listReportFiles(folder, ".json", names, error)) {
-            return storeError(error);
+    // The next reports are read and checked while the store writes (report_feed.h).
+    ReportFeed feed(arguments.operands);
+    FedReport report;
+    while (feed.next(report)) {
+        const std::string& path = report.path;
+        if (report.kind == FedReport::Kind::FolderError) {
+            return storeError(report.reason);
         }
-        for (const std::string& name : names) {
-            const std::string path = folder + "/" + name;
-            std::string text;
-            std::string reason;
-            RunRecord record;
-            ReportReading reading = ReportReading::Damaged;
-            if (readReportFile(path, kReportRecordLimit, text, reason)) {
-                reading = readReportRecord(text, record, reason);
-            }
-            if (reading == ReportReading::Damaged) {
-                std::printf("damaged: %s: %s\n", visibleText(path).c_str(),
-                            visibleText(reason).c_str());
-                ++damaged;
-                continue;
-            }
-            if (reading == ReportReading::Running) {
-                ++running;
-                continue;
-            }
-            const StoreResult result = batch.add(record);
-            if (result.outcome != StoreOutcome::Failed) {
-                continue;
-            }
-            if (batch.lost()) {
-                summary();
-                return storeError(path + ": " + result.error);
-            }
-            // The store refuses this report alone (a rule of the schema it breaks): listed
-            // with the damaged ones, the others go on.
-            std::printf("damaged: %s: not stored: %s\n", visibleText(path).c_str(),
-                        visibleText(result.error).c_str());
+        if (report.reading == ReportReading::Damaged) {
+            std::printf("damaged: %s: %s\n", visibleText(path).c_str(),
+                        visibleText(report.reason).c_str());
             ++damaged;
+            continue;
         }
+        if (report.reading == ReportReading::Running) {
+            ++running;
+            continue;
+        }
+        const StoreResult result = batch.add(report.record);
+        if (result.outcome != StoreOutcome::Failed) {
+            continue;
+        }
+        if (batch.lost()) {
+            summary();
+            return storeError(path + ": " + result.error);
+        }
+        // The store refuses this report alone (a rule of the schema it breaks): listed with
+        // the damaged ones, the others go on.
+        std::printf("damaged: %s: not stored: %s\n", visibleText(path).c_str(),
+                    visibleText(result.error).c_str());
+        ++damaged;
     }
     std::string error;
     if (!batch.finish(error)) {
