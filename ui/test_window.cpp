@@ -10,6 +10,7 @@
 #include "protocol/output_frames.h"
 #include "protocol/report_state.h"
 #include "protocol/stream_decoder.h"
+#include "ui/identity_display.h"
 #include "ui/indicator_display.h"
 #include "ui/test_window_ids.h"
 
@@ -83,7 +84,7 @@ void clearWindow(WindowHandle window) {
     sendOutputFrame(OutputFrameKind::HobbsMeter);
 
     resetModuleRegistry();
-    refreshModuleList(window);
+    showModuleList(window);
 
     for (int channel = 0; channel < kAnalogueChannels; ++channel) {
         services.setProgressPosition(window, kFirstProgressBarId + channel, 0);
@@ -230,7 +231,8 @@ int testWindowProc(WindowHandle window, const WindowMessage& message) {
             return 0;
         case MessageKind::Timer:
             if (message.timerId == kPollTimerId) {
-                if (pollInput(window) != 0) {
+                if (pollInput() != 0) {
+                    updateIdentity(window);
                     updateIndicators(window, 0);
                 }
             } else if (outputState().hobbsOn != 0) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/window_services.h"
 #include "capture/capture_file.h"
 #include "link/device_link.h"
 #include "link/platform_services.h"

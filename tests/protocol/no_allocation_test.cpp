@@ -9,6 +9,7 @@
 #include "tests/support/fake_device_link.h"
 #include "tests/support/protocol_fixture.h"
 #include "tools/samples/mixed_stream.h"
+#include "ui/identity_display.h"
 
 namespace {
 
@@ -34,7 +35,11 @@ TEST(PollPath, AllocatesNothing) {
     const long before = heapAllocations();
     int changes = 0;
     while (!fakeDeviceLink().drained()) {
-        changes += pollInput(window);
+        const int changed = pollInput();
+        if (changed != 0) {
+            updateIdentity(window);  // as the test window shows the read-out and the list
+        }
+        changes += changed;
     }
     const long during = heapAllocations() - before;
     installWindowServices(nullptr);
