@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/window_services.h"
+#include "window/window_services.h"
 
 struct IdentityDisplayState {
     std::uint32_t shownMainboardAt = 0;  // the mainboard's change count when last shown

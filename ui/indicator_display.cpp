@@ -3,9 +3,9 @@
 
 #include <cstdio>
 
-#include "app/shell_state.h"
 #include "ui/slot_table.h"
 #include "ui/test_window_ids.h"
+#include "window/shell_state.h"
 
 namespace {
 

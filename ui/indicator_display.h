@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "app/window_services.h"
 #include "protocol/report_state.h"
+#include "window/window_services.h"
 
 constexpr int kImageFamilyCount = 8;
 

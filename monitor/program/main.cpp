@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "app/window_services.h"
 #include "capture/capture_file.h"
 #include "link/device_link.h"
 #include "link/platform_services.h"
@@ -17,6 +16,7 @@
 #include "monitor/program/run_files.h"
 #include "monitor/program/run_report.h"
 #include "monitor/program/watch.h"
+#include "window/window_services.h"
 #include "zr8_version.h"
 
 namespace {

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "app/shell.h"
+#include "dialogs/test_window.h"
 #include "link/connection_table.h"
 #include "protocol/output_frames.h"
 #include "protocol/report_state.h"
 #include "tests/support/fake_ftdi_service.h"
 #include "tests/support/fake_serial_port_service.h"
 #include "tests/support/tool_fixture.h"
-#include "ui/test_window.h"
 #include "ui/test_window_ids.h"
 
 namespace {

@@ -1,9 +1,8 @@
 // The test window's opening, messages, commands, Clear and shutdown.
-#include "ui/test_window.h"
+#include "dialogs/test_window.h"
 
 #include <cstdio>
 
-#include "app/shell_state.h"
 #include "link/connection_table.h"
 #include "link/device_link.h"
 #include "protocol/module_registry.h"
@@ -13,6 +12,7 @@
 #include "ui/identity_display.h"
 #include "ui/indicator_display.h"
 #include "ui/test_window_ids.h"
+#include "window/shell_state.h"
 
 namespace {
 
