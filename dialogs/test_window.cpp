@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int kAnalogueChannels = 6;
 constexpr int kProgressBarMaximum = 127;
 constexpr std::int16_t kLowestStep = 1;
 constexpr std::int16_t kHighestStep = 20;
@@ -86,7 +85,7 @@ void clearWindow(WindowHandle window) {
     resetModuleRegistry();
     showModuleList(window);
 
-    for (int channel = 0; channel < kAnalogueChannels; ++channel) {
+    for (int channel = 0; channel < kAnalogueChannelCount; ++channel) {
         services.setProgressPosition(window, kFirstProgressBarId + channel, 0);
         services.setItemText(window, kFirstChannelReadoutId + channel, "-");
     }
@@ -201,7 +200,7 @@ int openTestWindow() {
     services.checkButton(window, kLightsDimmedBoxId, outputState().lightsDimmed != 0);
     services.checkRadioButton(window, kHobbsOffId, kHobbsOnId, kHobbsOffId);
 
-    for (int bar = 0; bar < kAnalogueChannels; ++bar) {
+    for (int bar = 0; bar < kAnalogueChannelCount; ++bar) {
         services.setProgressRange(window, kFirstProgressBarId + bar, 0, kProgressBarMaximum);
         services.setProgressPosition(window, kFirstProgressBarId + bar, 0);
     }

@@ -26,8 +26,6 @@ constexpr ImageFamily kImageFamilies[kImageFamilyCount] = {
 };
 constexpr std::int16_t kLampFamily = 5;
 
-static_assert(kSlotTableSize == kSlotCount, "one row of the slot table per slot");
-
 void setNumberText(WindowHandle window, int controlId, bool noValue, long value) {
     char text[256];
     if (noValue) {

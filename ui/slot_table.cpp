@@ -18,7 +18,7 @@ using K = SlotKind;
 // Row n is slot n. Labels as the panel reads: the window writes "ALTERNATOR" over two lines of
 // the single panel ("ALTERN", "ATOR"), and spans "MAG L.", "FUEL BOOST", ... over two columns
 // of the twin panels, whose own labels say "LEFT" or "RIGHT".
-constexpr SlotRow kSlots[kSlotTableSize] = {
+constexpr SlotRow kSlots[kSlotCount] = {
     {0, 18, 2000, 0, kSingle1, "BATT MASTER", K::TwoWayVertical},
     {1, 18, 2001, 0, kSingle1, "ALTERNATOR", K::TwoWayVertical},
     {2, 18, 2002, 0, kSingle1, "RADIO MASTER", K::TwoWayVertical},

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "protocol/report_state.h"
+
 enum class SlotKind : std::uint8_t {
     TwoWayVertical,      // 0 "down", 1 "up"
     ThreeWayVertical,    // 0 "down", 1 "middle", 2 "up"
@@ -27,9 +29,7 @@ struct SlotRow {
     SlotKind kind;
 };
 
-constexpr int kSlotTableSize = 47;
-
-// The slot's row; slot must be 0..46.
+// The slot's row; slot must be 0..kSlotCount - 1.
 const SlotRow& slotRow(int slot);
 
 // The words for the values of a switch, selector or lamp kind, in value order, and how many

@@ -15,7 +15,7 @@ const char* boolean(bool value) {
 
 std::string itemJson(const CoverageItem& item, bool required) {
     std::string out = "{\"slot\":" + std::to_string(item.slot);
-    if (item.slot >= 0 && item.slot < kCatalogSlotCount) {
+    if (item.slot >= 0 && item.slot < kSlotCount) {
         const SlotInfo& info = slotInfo(item.slot);
         out += ",\"module\":" + std::to_string(info.moduleType);
         out += ",\"groupBox\":" + jsonString(info.groupBox);
