@@ -122,7 +122,8 @@ TEST(SlotCatalog, ControlsAndFamiliesFitTheKinds) {
         ASSERT_NE(control, nullptr) << "slot " << slot;
         const bool picture = (control->style & 0x1F) == 0x0E;
         EXPECT_EQ(picture, info.kind != SlotKind::AnalogueChannel) << "slot " << slot;
-        EXPECT_EQ(info.family == -1, info.kind == SlotKind::AnalogueChannel) << "slot " << slot;
+        EXPECT_EQ(info.family == kNoPictureFamily, info.kind == SlotKind::AnalogueChannel)
+            << "slot " << slot;
     }
 }
 
