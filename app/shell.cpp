@@ -1,17 +1,16 @@
-// Start-up, the single-instance rule and switching between the two windows.
+// Start-up and the single-instance rule.
 #include "app/shell.h"
 
 #include <cstdio>
 
-#include "app/connection_window.h"
+#include "dialogs/connection_window.h"
+#include "dialogs/test_window.h"
 #include "protocol/module_registry.h"
 #include "protocol/report_state.h"
 #include "ui/indicator_display.h"
-#include "ui/test_window.h"
 
 namespace {
 
-constexpr const char* kConnectionClass = "CONNECTIONWINZR8";
 constexpr const char* kTestWindowClass = "SERIALWINZR8";
 
 // Brings a running copy's window forward; true when there was one.
@@ -40,52 +39,14 @@ void loadBitmaps() {
 }  // namespace
 
 int registerWindowClasses() {
-    if (activateRunningCopy(kConnectionClass) || activateRunningCopy(kTestWindowClass)) {
+    if (activateRunningCopy(kConnectionWindowClass) || activateRunningCopy(kTestWindowClass)) {
         return 0;
     }
     WindowServices& services = windowServices();
-    if (services.registerWindowClass(kConnectionClass, connectionWindowProc) == 0) {
+    if (services.registerWindowClass(kConnectionWindowClass, connectionWindowProc) == 0) {
         return 0;
     }
     return services.registerWindowClass(kTestWindowClass, testWindowProc);
-}
-
-int openConnectionWindow() {
-    WindowServices& services = windowServices();
-    ShellState& shell = shellState();
-    if (shell.currentWindow != nullptr) {
-        const WindowHandle old = shell.currentWindow;
-        shell.currentWindow = nullptr;
-        services.destroyWindow(old);
-    }
-    const WindowHandle window = services.createDialog(kConnectionClass, nullptr);
-    shell.currentWindow = window;
-    if (window == nullptr) {
-        return 0;
-    }
-    scanHardware(window);
-    services.showWindow(window, ShowCommand::Show);
-    services.updateWindow(window);
-    return 1;
-}
-
-void switchWindow(std::int16_t target) {
-    WindowServices& services = windowServices();
-    if (target == kQuitTarget) {
-        requestQuit();
-        return;
-    }
-    ShellState& shell = shellState();
-    int opened = 0;
-    if (target == kConnectionWindowTarget || target == kTestWindowTarget) {
-        shell.switchingGuard = 1;
-        opened = target == kConnectionWindowTarget ? openConnectionWindow() : openTestWindow();
-    }
-    shell.switchingGuard = 0;
-    if (opened == 0) {
-        services.messageBox("Can't open window!", "Error");
-        services.postQuit(0);
-    }
 }
 
 int startTool() {

@@ -1,27 +1,16 @@
-// The program's frame: start-up, the single-instance rule, the bitmap table, switching between
-// the connection window and the test window, and the message loop.
+// The program's frame: start-up, the single-instance rule, the bitmap table and the message loop.
+// Switching between the two windows is theirs (dialogs/window_switch.h).
 #pragma once
 
 #include <cstdint>
 
-#include "app/shell_state.h"
-#include "app/window_services.h"
-
-constexpr std::int16_t kQuitTarget = -1;
-constexpr std::int16_t kConnectionWindowTarget = 0;
-constexpr std::int16_t kTestWindowTarget = 1;
+#include "dialogs/window_switch.h"
+#include "window/shell_state.h"
+#include "window/window_services.h"
 
 // Registers the two window classes unless another copy of the tool runs, in which case that
 // copy's window is restored and brought forward. 1 when both classes are registered, else 0.
 int registerWindowClasses();
-
-// Moves to the connection window (0) or the test window (1), or asks to quit (-1). A failed
-// opening shows "Can't open window!" and quits.
-void switchWindow(std::int16_t target);
-
-// Destroys the current window, creates the connection window, scans the hardware into it and
-// shows it. 1 on success, 0 when the window could not be created.
-int openConnectionWindow();
 
 // The whole run, from start-up to the end of the message loop. Returns the exit code: 0.
 int runTool();

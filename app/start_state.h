@@ -9,6 +9,7 @@
 #include "protocol/output_frames.h"
 #include "protocol/report_state.h"
 #include "protocol/stream_decoder.h"
+#include "ui/identity_display.h"
 #include "ui/indicator_display.h"
 
 inline void resetToStartState() {
@@ -20,4 +21,5 @@ inline void resetToStartState() {
     deviceLinkState() = DeviceLinkState{};
     shellState() = ShellState{};
     indicatorDisplay() = IndicatorDisplayState{};
+    identityDisplay() = IdentityDisplayState{};
 }

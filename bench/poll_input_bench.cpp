@@ -8,31 +8,32 @@
 #include "protocol/stream_decoder.h"
 #include "tests/support/headless_window_services.h"
 #include "tools/samples/mixed_stream.h"
+#include "ui/identity_display.h"
 
 namespace {
 
 constexpr std::size_t kStreamBytes = 1 << 20;
 
-// The decoder alone: the window services in place do nothing.
+// The decoder alone.
 void BM_PollInput(benchmark::State& state) {
     loadBenchStream(mixedPanelStream(42, kStreamBytes, static_cast<int>(state.range(0))));
-    installWindowServices(nullptr);
-    const WindowHandle window = reinterpret_cast<WindowHandle>(std::uintptr_t{1});
     for (auto _ : state) {
-        benchmark::DoNotOptimize(pollInput(window));
+        benchmark::DoNotOptimize(pollInput());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kDeviceLinkReadSize);
 }
 BENCHMARK(BM_PollInput)->Arg(0)->Arg(5)->ArgName("noise%");
 
-// With a screen that keeps texts and list lines, as the test window does.
+// With a screen that keeps texts and list lines, shown after each poll as the test window does.
 void BM_PollInputWithScreen(benchmark::State& state) {
     loadBenchStream(mixedPanelStream(42, kStreamBytes, 5));
     HeadlessWindowServices screen;
     installWindowServices(&screen);
     const WindowHandle window = screen.createDialog("SERIALWINZR8", nullptr);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(pollInput(window));
+        if (pollInput() != 0) {
+            updateIdentity(window);
+        }
     }
     installWindowServices(nullptr);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kDeviceLinkReadSize);

@@ -1,8 +1,8 @@
 // Fuzz target for the whole inbound path: the input is cut into reads of 1..100 bytes (sizes
 // taken from the input itself) and run through pollInput; the read-out text and the module list
-// are read from the decoder's and the registry's state. The same bytes are then decoded one by one
-// from the start state, and both runs must end in exactly the same state: how the line cuts the
-// stream must never matter.
+// are made from the decoder's and the registry's state, as the test window makes them. The same
+// bytes are then decoded one by one from the start state, and both runs must end in exactly the
+// same state: how the line cuts the stream must never matter.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +13,7 @@
 #include "protocol/module_registry.h"
 #include "protocol/report_state.h"
 #include "protocol/stream_decoder.h"
+#include "ui/identity_text.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ std::uint8_t cutSeed = 0;
 int moduleLines(std::string& out) {
     char line[kModuleListLineSize];
     int count = 0;
-    while (moduleListLine(count, line) != 0) {
+    while (moduleListLine(moduleRegistry(), count, line) != 0) {
         out += "|";
         out += line;
         ++count;
@@ -56,7 +57,9 @@ std::string snapshot() {
             std::to_string(entry.present) + ":" + std::to_string(entry.version) + ":" + entry.name;
     }
     out += "|";
-    out.append(decoder.mainboardText, strnlen(decoder.mainboardText, sizeof decoder.mainboardText));
+    char mainboard[kMainboardTextSize];
+    mainboardText(decoder.mainboard, mainboard);
+    out.append(mainboard, strnlen(mainboard, sizeof mainboard));
     moduleLines(out);
     return out;
 }
@@ -103,26 +106,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     inputSize = size - 1;
     position = 0;
 
-    // No window: the silent window services take the poll's updates.
     startState();
     while (position < inputSize) {
-        pollInput(nullptr);
+        pollInput();
     }
     const std::string cut = snapshot();
 
     for (std::int16_t value : reportState().receivedSlots) {
         check(value >= -1 && value <= 2047);
     }
-    const DecoderState& decoder = decoderState();
-    check(strnlen(decoder.mainboardText, sizeof decoder.mainboardText) <
-          sizeof decoder.mainboardText);
-    check(moduleRegistry().listCount >= 0 && moduleRegistry().listCount <= kModuleTypeCount);
+    char mainboard[kMainboardTextSize];
+    mainboardText(decoderState().mainboard, mainboard);
+    check(strnlen(mainboard, sizeof mainboard) < sizeof mainboard);
     std::string lines;
-    check(moduleLines(lines) == moduleRegistry().listCount);  // the list was rebuilt at the end
+    check(moduleLines(lines) <= kModuleTypeCount);
 
     startState();
     for (std::size_t i = 0; i < inputSize; ++i) {
-        decodeByte(nullptr, input[i]);
+        decodeByte(input[i]);
     }
     check(snapshot() == cut);
     return 0;

@@ -3,8 +3,6 @@
 
 #include <cstdio>
 
-#include "ui/test_window_ids.h"
-
 namespace {
 
 struct ModuleName {
@@ -50,60 +48,20 @@ void resetModuleRegistry() {
     registry.currentModuleType = -1;
 }
 
-void recordModuleVersion(std::uint8_t version) {
+int recordModuleVersion(std::uint8_t version) {
     ModuleRegistry& registry = moduleRegistry();
     const int type = registry.currentModuleType;
     if (type < 0 || type >= kModuleTypeCount) {
-        return;  // no identity record in progress (Clear came between its two bytes)
+        return 0;  // no identity record in progress (Clear came between its two bytes)
     }
     ModuleEntry& entry = registry.entries[type];
-    if (entry.present != 0 && entry.version != version) {
-        registry.listDirty = 1;
+    if (entry.present != 0) {
+        const int changed = entry.version != version ? 1 : 0;
+        entry.version = version;
+        return changed;
     }
     entry.version = version;
-    if (entry.present != 0) {
-        return;
-    }
     entry.present = 1;
-    registry.listDirty = 1;
     std::snprintf(entry.name, sizeof entry.name, "%s", moduleTypeName(type));
-}
-
-namespace {
-
-void formatModuleListLine(const ModuleEntry& entry, char (&line)[kModuleListLineSize]) {
-    // A name never comes near the limit; the bound keeps the line inside its buffer anyway.
-    std::snprintf(line, sizeof line, "v%d  -  %.240s", entry.version, entry.name);
-}
-
-}  // namespace
-
-int moduleListLine(int index, char (&line)[kModuleListLineSize]) {
-    int present = 0;
-    for (const ModuleEntry& entry : moduleRegistry().entries) {
-        if (entry.present != 0 && present++ == index) {
-            formatModuleListLine(entry, line);
-            return 1;
-        }
-    }
-    return 0;
-}
-
-void refreshModuleList(WindowHandle window) {
-    ModuleRegistry& registry = moduleRegistry();
-    WindowServices& services = windowServices();
-    for (int line = 0; line < registry.listCount; ++line) {
-        services.listDeleteString(window, kModuleListId, 0);
-    }
-    registry.listCount = 0;
-    registry.listDirty = 0;
-    char line[kModuleListLineSize];
-    for (const ModuleEntry& entry : registry.entries) {
-        if (entry.present == 0) {
-            continue;
-        }
-        formatModuleListLine(entry, line);
-        services.listAddString(window, kModuleListId, line);
-        registry.listCount = static_cast<std::int16_t>(registry.listCount + 1);
-    }
+    return 1;
 }

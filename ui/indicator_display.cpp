@@ -3,30 +3,28 @@
 
 #include <cstdio>
 
-#include "app/shell_state.h"
 #include "ui/slot_table.h"
 #include "ui/test_window_ids.h"
+#include "window/shell_state.h"
 
 namespace {
 
-struct ImageFamily {
+struct PictureFamily {
     int firstIndex;      // bitmap table index of the no-value picture
     int valuedPictures;  // value k shows the picture k + 1 places after it
 };
 
-constexpr ImageFamily kImageFamilies[kImageFamilyCount] = {
-    {0, 2},    // two-position switch, vertical
-    {3, 3},    // three-position switch, vertical
-    {7, 2},    // two-position switch, horizontal
-    {10, 3},   // three-position switch, horizontal
-    {17, 4},   // four-position rotary selector
-    {14, 2},   // lamp
-    {22, 12},  // dial with one hand
-    {35, 2},   // direction of the last trim step
+// In the order of the family numbers (ui/slot_table.h).
+constexpr PictureFamily kPictureFamilies[kPictureFamilyCount] = {
+    {0, 2},    // kTwoWayVerticalPictures
+    {3, 3},    // kThreeWayVerticalPictures
+    {7, 2},    // kTwoWayHorizontalPictures
+    {10, 3},   // kThreeWayHorizontalPictures
+    {17, 4},   // kSelectorPictures
+    {14, 2},   // kLampPictures
+    {22, 12},  // kDialPictures
+    {35, 2},   // kTrimDirectionPictures
 };
-constexpr std::int16_t kLampFamily = 5;
-
-static_assert(kSlotTableSize == kSlotCount, "one row of the slot table per slot");
 
 void setNumberText(WindowHandle window, int controlId, bool noValue, long value) {
     char text[256];
@@ -41,12 +39,13 @@ void setNumberText(WindowHandle window, int controlId, bool noValue, long value)
 
 void drawRudderTrim(WindowHandle window, std::int16_t shown) {
     // One turn of the dial every 12 steps; -1 keeps its sign and shows the no-value picture.
-    setIndicatorImage(window, kRudderTrimPictureId, 6, static_cast<std::int16_t>(shown % 12));
+    setIndicatorImage(window, kRudderTrimPictureId, kDialPictures,
+                      static_cast<std::int16_t>(shown % 12));
     setNumberText(window, kRudderTrimReadoutId, shown == kNoSlotValue, shown);
 }
 
 void drawElevatorTrim(WindowHandle window, std::int16_t shown, std::int32_t counter) {
-    setIndicatorImage(window, kElevatorTrimPictureId, 7, shown);
+    setIndicatorImage(window, kElevatorTrimPictureId, kTrimDirectionPictures, shown);
     setNumberText(window, kTrimCounterReadoutId, shown == kNoSlotValue, counter);
 }
 
@@ -82,8 +81,8 @@ void clearShownSlots() {
 }
 
 int setIndicatorImage(WindowHandle window, int controlId, std::int16_t family, std::int16_t value) {
-    const ImageFamily& images =
-        kImageFamilies[(family >= 0 && family < kImageFamilyCount) ? family : kLampFamily];
+    const PictureFamily& images =
+        kPictureFamilies[(family >= 0 && family < kPictureFamilyCount) ? family : kLampPictures];
     int index = images.firstIndex;
     if (value >= 0 && value < images.valuedPictures) {
         index += value + 1;

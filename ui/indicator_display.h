@@ -4,10 +4,8 @@
 
 #include <cstdint>
 
-#include "app/window_services.h"
 #include "protocol/report_state.h"
-
-constexpr int kImageFamilyCount = 8;
+#include "window/window_services.h"
 
 struct IndicatorDisplayState {
     std::int16_t shownSlots[kSlotCount];
@@ -26,8 +24,8 @@ IndicatorDisplayState& indicatorDisplay();
 void clearShownSlots();
 
 // Sets the picture of family for value on the control: the family's no-value picture for -1,
-// any other negative value and any value past its last picture. A family outside 0..7 is drawn
-// as the lamp family.
+// any other negative value and any value past its last picture. A family that is none of the
+// picture families is drawn as the lamps are.
 int setIndicatorImage(WindowHandle window, int controlId, std::int16_t family, std::int16_t value);
 
 // Brings every indicator control in line with the received slots: all of them when force is

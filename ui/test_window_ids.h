@@ -38,7 +38,6 @@ constexpr int kHobbsOffId = 2400;
 constexpr int kHobbsOnId = 2401;
 
 // "Power Quadrant": six channels, read-out 2500 + i and bar 2506 + i for channel i.
-constexpr int kChannelCount = 6;
 constexpr int kFirstChannelReadoutId = 2500;
 constexpr int kFirstProgressBarId = 2506;
 constexpr int kTogaPictureId = 2512;

@@ -4,7 +4,7 @@
 #include <QEvent>
 #include <QSignalBlocker>
 
-#include "app/window_services.h"
+#include "window/window_services.h"
 
 ListBox::ListBox(QWidget* parent, bool notifies, std::function<void(int)> notify)
     : QListWidget(parent), notify_(std::move(notify)) {

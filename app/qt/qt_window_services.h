@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/window_services.h"
+#include "window/window_services.h"
 
 class DialogWindow;
 class QTimer;

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "app/window_services.h"
+#include "window/window_services.h"
 
 class Win32WindowServices : public WindowServices {
   public:

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "app/window_services.h"
+#include "window/window_services.h"
 
 // Remembers the core's procedure for a registered class (by its class atom). false when the
 // table of classes is full.

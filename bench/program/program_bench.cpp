@@ -36,6 +36,7 @@
 #include "tools/samples/mixed_stream.h"
 #include "tools/zr8-decode/decode_report.h"
 #include "ui/connection_window_ids.h"
+#include "ui/identity_text.h"
 #include "ui/test_window_ids.h"
 
 namespace {
@@ -246,19 +247,19 @@ bool openOnCom5(StampingServices& services) {
 }
 
 std::string expectedReport(const std::vector<std::uint8_t>& stream) {
-    // What the decoder and the registry hold, with the silent window services standing in.
+    // What the decoder and the registry hold, in the texts the window shows.
     resetToStartState();
-    installWindowServices(nullptr);
-    const WindowHandle window = reinterpret_cast<WindowHandle>(std::uintptr_t{1});
     for (std::uint8_t byte : stream) {
-        decodeByte(window, byte);
+        decodeByte(byte);
     }
     std::vector<std::string> modules;
     char line[kModuleListLineSize];
-    for (int index = 0; moduleListLine(index, line) != 0; ++index) {
+    for (int index = 0; moduleListLine(moduleRegistry(), index, line) != 0; ++index) {
         modules.emplace_back(line);
     }
-    const std::string report = decodeReportJson(decoderState().mainboardText, modules);
+    char mainboard[kMainboardTextSize];
+    mainboardText(decoderState().mainboard, mainboard);
+    const std::string report = decodeReportJson(mainboard, modules);
     resetToStartState();
     return report;
 }
@@ -266,13 +267,11 @@ std::string expectedReport(const std::vector<std::uint8_t>& stream) {
 double decoderThroughput() {
     const std::vector<std::uint8_t> stream = mixedPanelStream(42, 1 << 20, 5);
     resetToStartState();
-    installWindowServices(nullptr);
-    const WindowHandle window = reinterpret_cast<WindowHandle>(std::uintptr_t{1});
     const Clock::time_point begin = Clock::now();
     std::size_t total = 0;
     while (seconds(Clock::now() - begin) < 2.0) {
         for (std::uint8_t byte : stream) {
-            decodeByte(window, byte);
+            decodeByte(byte);
         }
         total += stream.size();
     }

@@ -74,7 +74,7 @@ std::string slotValueText(int slot, std::int16_t value, std::int32_t trimCounter
 }
 
 const char* moduleGroupBox(int moduleType) {
-    for (int slot = 0; slot < kSlotTableSize; ++slot) {
+    for (int slot = 0; slot < kSlotCount; ++slot) {
         if (slotRow(slot).moduleType == moduleType) {
             return slotRow(slot).groupBox;
         }

@@ -9,9 +9,8 @@
 
 // The rows are the slot table's (ui/slot_table.h).
 using SlotInfo = SlotRow;
-constexpr int kCatalogSlotCount = kSlotTableSize;
 
-// The slot's row; slot must be 0..46.
+// The slot's row; slot must be 0..kSlotCount - 1.
 const SlotInfo& slotInfo(int slot);
 
 // "Single - Panel 1 / BATT MASTER"

@@ -17,7 +17,7 @@ constexpr const char* kFullScale = "full scale";
 constexpr std::int16_t kRudderTrimEnd = 127;
 
 bool inCatalog(int slot) {
-    return slot >= 0 && slot < kCatalogSlotCount;
+    return slot >= 0 && slot < kSlotCount;
 }
 
 // The words of the values that a slot's items stand for, in item order.

@@ -27,12 +27,11 @@ constexpr const char* kStyle =
     ".subject{margin:.2em 0}";
 
 std::string groupBoxOf(int slot) {
-    return slot >= 0 && slot < kCatalogSlotCount ? slotInfo(slot).groupBox : "Other slots";
+    return slot >= 0 && slot < kSlotCount ? slotInfo(slot).groupBox : "Other slots";
 }
 
 std::string labelOf(int slot) {
-    return slot >= 0 && slot < kCatalogSlotCount ? slotInfo(slot).label
-                                                 : "slot " + std::to_string(slot);
+    return slot >= 0 && slot < kSlotCount ? slotInfo(slot).label : "slot " + std::to_string(slot);
 }
 
 std::string row(const std::string& heading, const std::string& text) {

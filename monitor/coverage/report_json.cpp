@@ -12,7 +12,7 @@ namespace {
 void writeItem(JsonWriter& json, const ReportItem& entry) {
     const CoverageItem& item = entry.item;
     json.beginObject().key("slot").integer(item.slot);
-    if (item.slot >= 0 && item.slot < kCatalogSlotCount) {
+    if (item.slot >= 0 && item.slot < kSlotCount) {
         const SlotInfo& info = slotInfo(item.slot);
         json.key("module").integer(info.moduleType);
         json.key("groupBox").text(info.groupBox);

@@ -70,7 +70,7 @@ std::vector<TestCase> testCases(const SessionReport& report) {
         }
         const CoverageItem& item = result.item;
         TestCase entry;
-        entry.className = item.slot >= 0 && item.slot < kCatalogSlotCount
+        entry.className = item.slot >= 0 && item.slot < kSlotCount
                               ? slotName(item.slot)
                               : "slot " + std::to_string(item.slot);
         entry.name = item.value;

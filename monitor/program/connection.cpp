@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "app/connection_window.h"
+#include "dialogs/connection_window.h"
 #include "link/connection_table.h"
 #include "link/device_link.h"
 #include "link/serial_port_service.h"

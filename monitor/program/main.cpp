@@ -16,6 +16,7 @@
 #include "monitor/program/run_files.h"
 #include "monitor/program/run_report.h"
 #include "monitor/program/watch.h"
+#include "window/window_services.h"
 #include "zr8_version.h"
 
 namespace {
@@ -110,9 +111,9 @@ int main(int argc, char** argv) {
     }
 
     sendAll(options.sends, options.json);
-    if (options.outputTest) {
+    if (options.outputCheck) {
         // Ctrl+D ends the questions (everything is switched off); Ctrl+C still ends the program.
-        record.outputTest = runTerminalOutputTest();
+        record.outputCheck = runTerminalOutputCheck();
     }
     // From here Ctrl+C ends the watch, and the run ends as usual: verdict, report, port closed.
     std::signal(SIGINT, requestStop);

@@ -12,6 +12,7 @@
 
 MonitorSession::MonitorSession(const MonitorSessionSettings& settings, std::FILE* out)
     : settings_(settings), out_(out) {
+    readMainboard();
     tracker_.reset(mainboardText());
     events_.reserve(64);
     if (settings.profile != nullptr) {
@@ -19,12 +20,14 @@ MonitorSession::MonitorSession(const MonitorSessionSettings& settings, std::FILE
     }
 }
 
-const char* MonitorSession::mainboardText() {
-    return decoderState().mainboardText;
+void MonitorSession::readMainboard() {
+    const MainboardIdentity& mainboard = decoderState().mainboard;
+    ::mainboardText(mainboard, mainboardText_);
+    mainboardAt_ = mainboard.changedAt;
 }
 
 bool MonitorSession::identified() {
-    return std::string(mainboardText()) != "-";
+    return decoderState().mainboard.kind != MainboardIdentityKind::None;
 }
 
 void MonitorSession::print(const std::string& line) {
@@ -64,8 +67,11 @@ void MonitorSession::printCoverageProgress(double seconds) {
 void MonitorSession::feed(const std::uint8_t* bytes, std::size_t count, double seconds) {
     for (std::size_t i = 0; i < count; ++i) {
         health_.beforeByte(bytes[i]);
-        const int changed = decodeByte(nullptr, bytes[i]);
+        const int changed = decodeByte(bytes[i]);
         health_.afterByte(changed);
+        if (decoderState().mainboard.changedAt != mainboardAt_) {
+            readMainboard();
+        }
         events_.clear();
         tracker_.afterByte(bytes[i], seconds, mainboardText(), events_);
         if (settings_.coverage) {

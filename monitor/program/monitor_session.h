@@ -14,6 +14,7 @@
 #include "monitor/profile/profile_check.h"
 #include "monitor/program/link_health.h"
 #include "monitor/program/status_line.h"
+#include "ui/identity_text.h"
 
 struct MonitorSessionSettings {
     bool raw = false;
@@ -47,15 +48,16 @@ class MonitorSession {
     LinkReport linkReport(double seconds) const;
     // The adapter's serial number and description, for the report (set by the watch).
     void setAdapterIdentity(const LinkReport& identity) { adapter_ = identity; }
-    // The "Mainboard:" read-out as the test window would show it.
-    // (the decoder's own text: no copy is made for each byte)
-    static const char* mainboardText();
+    // The "Mainboard:" read-out as the test window would show it (made again only when the
+    // mainboard's identity changed, not for each byte).
+    const char* mainboardText() const { return mainboardText_; }
     // The mainboard identified itself: its number or its identification arrived (the read-out
     // left its "-").
     static bool identified();
 
   private:
     void print(const std::string& line);
+    void readMainboard();
     void printCoverageProgress(double seconds);
 
     MonitorSessionSettings settings_;
@@ -71,4 +73,6 @@ class MonitorSession {
     std::vector<LinkEvent> linkEvents_;
     StatusLine* status_ = nullptr;
     LinkReport adapter_;
+    char mainboardText_[kMainboardTextSize] = "-";
+    std::uint32_t mainboardAt_ = 0;
 };

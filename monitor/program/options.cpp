@@ -25,7 +25,7 @@ bool parseSeconds(const std::string& text, double& seconds) {
 }  // namespace
 
 bool MonitorOptions::watches() const {
-    const bool outputsOnly = !sends.empty() || outputTest;
+    const bool outputsOnly = !sends.empty() || outputCheck;
     return !outputsOnly || raw || json || !capturePath.empty() || coverage || durationSeconds > 0.0;
 }
 
@@ -69,7 +69,7 @@ bool parseMonitorOptions(const std::vector<std::string>& args, MonitorOptions& o
         } else if (name == "--fast") {
             options.fast = true;
         } else if (name == "--output-test") {
-            options.outputTest = true;
+            options.outputCheck = true;
         } else if (name == "--coverage") {
             options.coverage = true;
         } else if (name == "--speed") {
@@ -121,7 +121,7 @@ bool parseMonitorOptions(const std::vector<std::string>& args, MonitorOptions& o
         error = "no connection given: name a port or adapter (see --list) or --replay FILE";
         return false;
     }
-    if (replay && (!options.sends.empty() || options.outputTest || !options.capturePath.empty())) {
+    if (replay && (!options.sends.empty() || options.outputCheck || !options.capturePath.empty())) {
         error = "--send, --output-test and --capture need a connection, not a replay";
         return false;
     }

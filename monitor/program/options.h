@@ -18,7 +18,7 @@ struct MonitorOptions {
     bool json = false;               // --json
     std::string capturePath;         // --capture FILE
     std::vector<std::string> sends;  // --send TEXT, in order
-    bool outputTest = false;         // --output-test
+    bool outputCheck = false;        // --output-test
     bool coverage = false;           // --coverage
     double timeoutSeconds = 0.0;     // --timeout S (coverage), 0 = none
     std::string reportPath;          // --report FILE

@@ -59,8 +59,8 @@ void sendAll(const std::vector<std::string>& sends, bool json) {
     std::fflush(stdout);
 }
 
-std::vector<OutputTestStep> runTerminalOutputTest() {
-    OutputTestIo io;
+std::vector<OutputCheckStep> runTerminalOutputCheck() {
+    OutputCheckIo io;
     io.readLine = [](std::string& line) {
         line.clear();
         char buffer[256];
@@ -78,5 +78,5 @@ std::vector<OutputTestStep> runTerminalOutputTest() {
         std::fflush(stdout);
     };
     io.send = [](OutputFrameKind kind) { return sendOutputFrame(kind); };
-    return runOutputTest(io);
+    return runOutputCheck(io);
 }

@@ -20,7 +20,7 @@ int MonitorRun::finish(const MonitorSession& session, const MonitorOptions& opti
                        double watchedSeconds) {
     seconds = watchedSeconds;
     passed = true;
-    for (const OutputTestStep& step : outputTest) {
+    for (const OutputCheckStep& step : outputCheck) {
         passed = passed && step.answer == 'y';
     }
     if (options.coverage) {
@@ -72,7 +72,7 @@ bool MonitorRun::write(const MonitorSession& session, const MonitorOptions& opti
     if (options.coverage) {
         addCoverage(report, session.coverage());
     }
-    for (const OutputTestStep& step : outputTest) {
+    for (const OutputCheckStep& step : outputCheck) {
         report.outputTest.push_back({step.description, step.answer});
     }
     report.passed = passed;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "monitor/coverage/run_verdict.h"
-#include "monitor/outputs/output_test.h"
+#include "monitor/outputs/output_check.h"
 #include "monitor/program/monitor_session.h"
 #include "monitor/program/options.h"
 #include "monitor/program/run_files.h"
@@ -16,7 +16,7 @@ struct MonitorRun {
     std::time_t startedAt = 0;
     std::string runId;  // run_id.h
     std::string connection;
-    std::vector<OutputTestStep> outputTest;
+    std::vector<OutputCheckStep> outputCheck;
     double seconds = 0.0;
     bool passed = true;
     std::vector<RunProblem> problems;  // with --coverage: why it cannot pass beyond its items

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "app/connection_window.h"
 #include "app/shell.h"
+#include "dialogs/connection_window.h"
 #include "link/connection_table.h"
 #include "tests/support/fake_ftdi_service.h"
 #include "tests/support/fake_serial_port_service.h"

@@ -70,7 +70,7 @@ bool hasHeading(const DialogTemplate& dialog, const DialogItem& box, const Dialo
 TEST(SlotCatalog, GroupBoxesAndLabelsAreTheTestWindows) {
     const DialogTemplate* dialog = findDialogTemplate("SERIALWINZR8");
     ASSERT_NE(dialog, nullptr);
-    for (int slot = 0; slot < kCatalogSlotCount; ++slot) {
+    for (int slot = 0; slot < kSlotCount; ++slot) {
         SCOPED_TRACE("slot " + std::to_string(slot));
         const SlotInfo& info = slotInfo(slot);
         EXPECT_EQ(info.slot, slot);
@@ -116,13 +116,14 @@ TEST(SlotCatalog, GroupBoxesAndLabelsAreTheTestWindows) {
 TEST(SlotCatalog, ControlsAndFamiliesFitTheKinds) {
     const DialogTemplate* dialog = findDialogTemplate("SERIALWINZR8");
     ASSERT_NE(dialog, nullptr);
-    for (int slot = 0; slot < kCatalogSlotCount; ++slot) {
+    for (int slot = 0; slot < kSlotCount; ++slot) {
         const SlotInfo& info = slotInfo(slot);
         const DialogItem* control = findDialogItem(*dialog, info.controlId);
         ASSERT_NE(control, nullptr) << "slot " << slot;
         const bool picture = (control->style & 0x1F) == 0x0E;
         EXPECT_EQ(picture, info.kind != SlotKind::AnalogueChannel) << "slot " << slot;
-        EXPECT_EQ(info.family == -1, info.kind == SlotKind::AnalogueChannel) << "slot " << slot;
+        EXPECT_EQ(info.family == kNoPictureFamily, info.kind == SlotKind::AnalogueChannel)
+            << "slot " << slot;
     }
 }
 

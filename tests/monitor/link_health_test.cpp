@@ -28,7 +28,7 @@ LinkReport countsOf(const std::vector<std::uint8_t>& stream) {
     LinkHealth health;
     for (std::uint8_t byte : stream) {
         health.beforeByte(byte);
-        health.afterByte(decodeByte(nullptr, byte));
+        health.afterByte(decodeByte(byte));
     }
     LinkReport report;
     health.fill(report, 2.0);

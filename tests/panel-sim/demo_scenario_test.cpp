@@ -44,9 +44,7 @@ class DemoScenarioTest : public ProtocolTest {
         for (const panelsim::ScenarioRecord& record : demo.records) {
             totalMs += record.delayMs;
             longestMs = std::max(longestMs, record.delayMs);
-            for (std::uint8_t byte : record.bytes) {
-                decodeByte(window, byte);
-            }
+            feed(record.bytes);
             const ReportState& state = reportState();
             for (int s = 0; s < kSlotCount; ++s) {
                 seen[s].insert(state.receivedSlots[s]);

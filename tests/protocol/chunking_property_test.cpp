@@ -1,5 +1,6 @@
 // Decoding must not depend on how the line cuts the stream into reads: the same bytes fed in
-// reads of any size from 1 to 100 leave exactly the same state and the same screen behind.
+// reads of any size from 1 to 100 leave exactly the same state behind, and the test window,
+// showing the read-out and the module list after each poll, ends with the same screen.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -10,10 +11,12 @@
 #include "protocol/stream_decoder.h"
 #include "tests/support/protocol_fixture.h"
 #include "tools/samples/mixed_stream.h"
+#include "ui/identity_display.h"
+#include "ui/identity_text.h"
 
 namespace {
 
-// Everything the decoder owns or shows, as one comparable text.
+// Everything the decoder owns and what the screen ends with, as one comparable text.
 std::string snapshot(const RecordingWindowServices& screen, WindowHandle window) {
     std::ostringstream out;
     const ReportState& reports = reportState();
@@ -32,8 +35,10 @@ std::string snapshot(const RecordingWindowServices& screen, WindowHandle window)
         out << ' ' << part;
     }
     const ModuleRegistry& registry = moduleRegistry();
-    out << " | type " << registry.currentModuleType << " dirty " << registry.listDirty << " count "
-        << registry.listCount << " |";
+    char mainboard[kMainboardTextSize];
+    mainboardText(decoder.mainboard, mainboard);
+    out << " | " << mainboard << " | type " << registry.currentModuleType << " list lines "
+        << identityDisplay().listLines << " |";
     for (int type = 0; type < kModuleTypeCount; ++type) {
         const ModuleEntry& entry = registry.entries[type];
         if (entry.present != 0 || entry.version != -1 || entry.name[0] != '\0') {
@@ -43,10 +48,6 @@ std::string snapshot(const RecordingWindowServices& screen, WindowHandle window)
     out << "\n| 1002 " << screen.control(window, 1002).text << "\n| 1003";
     for (const std::string& row : screen.control(window, 1003).rows) {
         out << " [" << row << ']';
-    }
-    out << "\n| log";
-    for (const std::string& entry : screen.log()) {
-        out << "\n  " << entry;
     }
     return out.str();
 }
@@ -68,7 +69,11 @@ TEST(ChunkingProperty, AnyCutOfTheStreamGivesTheSameResult) {
         referenceScreen.clearLog();
         bool anyChange = false;
         for (std::uint8_t byte : stream) {
-            anyChange |= decodeByte(referenceWindow, byte) != 0;
+            const bool changed = decodeByte(byte) != 0;
+            if (changed) {
+                updateIdentity(referenceWindow);
+            }
+            anyChange |= changed;
         }
         ASSERT_TRUE(anyChange);
         const std::string expected = snapshot(referenceScreen, referenceWindow);
@@ -90,7 +95,9 @@ TEST(ChunkingProperty, AnyCutOfTheStreamGivesTheSameResult) {
                 total += static_cast<std::size_t>(n);
             }
             while (!link.drained()) {
-                pollInput(cutWindow);
+                if (pollInput() != 0) {
+                    updateIdentity(cutWindow);
+                }
             }
             ASSERT_EQ(snapshot(screen, cutWindow), expected)
                 << "stream seed " << seed << ", trial " << trial;
@@ -120,7 +127,9 @@ TEST(ChunkingProperty, EveryRecordKindSplitAtEveryPosition) {
         fakeDeviceLink().arrive(stream);
         fakeDeviceLink().readSizes = {split == 0 ? stream.size() : split, stream.size()};
         while (!fakeDeviceLink().drained()) {
-            pollInput(window);
+            if (pollInput() != 0) {
+                updateIdentity(window);
+            }
         }
         const std::string result = snapshot(screen, window);
         if (split == 0) {

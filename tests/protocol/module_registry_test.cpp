@@ -3,6 +3,8 @@
 
 #include "protocol/module_registry.h"
 #include "tests/support/protocol_fixture.h"
+#include "ui/identity_display.h"
+#include "ui/identity_text.h"
 
 namespace {
 
@@ -28,8 +30,7 @@ TEST_F(ModuleRegistryTest, ListIsRebuiltOnlyWhenAModuleIsNewOrChangesVersion) {
     EXPECT_EQ(screen.log(), (std::vector<std::string>{
                                 "listDeleteString(#1, 1003, 0)",
                                 "listAddString(#1, 1003, \"v4  -  ORVAN ZR8 Trim Modul\")"}));
-    EXPECT_EQ(moduleRegistry().listDirty, 0);
-    EXPECT_EQ(moduleRegistry().listCount, 1);
+    EXPECT_EQ(identityDisplay().listLines, 1);
 }
 
 TEST_F(ModuleRegistryTest, LinesStandInOrderOfModuleTypeWithTheirNames) {
@@ -47,15 +48,15 @@ TEST_F(ModuleRegistryTest, LinesStandInOrderOfModuleTypeWithTheirNames) {
                                  "v1  -  ORVAN ZR8 LDG Gear Modul",
                                  "v0  -  Unknown I2C Device",
                              }));
-    EXPECT_EQ(moduleRegistry().listCount, 6);
+    EXPECT_EQ(identityDisplay().listLines, 6);
     // The same lines from the registry itself, without a window.
     std::vector<std::string> fromRegistry;
     char line[kModuleListLineSize];
-    for (int index = 0; moduleListLine(index, line) != 0; ++index) {
+    for (int index = 0; moduleListLine(moduleRegistry(), index, line) != 0; ++index) {
         fromRegistry.emplace_back(line);
     }
     EXPECT_EQ(fromRegistry, moduleLines());
-    EXPECT_EQ(moduleListLine(6, line), 0);
+    EXPECT_EQ(moduleListLine(moduleRegistry(), 6, line), 0);
 }
 
 TEST_F(ModuleRegistryTest, NameTable) {
@@ -88,7 +89,7 @@ TEST_F(ModuleRegistryTest, NameTable) {
     }
 }
 
-TEST_F(ModuleRegistryTest, ResetEmptiesTheRegistryAndRefreshEmptiesTheList) {
+TEST_F(ModuleRegistryTest, ResetEmptiesTheRegistryAndShowingItEmptiesTheList) {
     announce(24, 3);
     announce(99, 1);
     resetModuleRegistry();
@@ -96,9 +97,11 @@ TEST_F(ModuleRegistryTest, ResetEmptiesTheRegistryAndRefreshEmptiesTheList) {
     EXPECT_EQ(moduleRegistry().entries[24].version, -1);
     EXPECT_STREQ(moduleRegistry().entries[24].name, "");
     EXPECT_EQ(moduleLines().size(), 2u) << "reset alone leaves the list box as it was";
-    refreshModuleList(window);
+    updateIdentity(window);
+    EXPECT_EQ(moduleLines().size(), 2u) << "a reset is no change a poll shows";
+    showModuleList(window);
     EXPECT_TRUE(moduleLines().empty());
-    EXPECT_EQ(moduleRegistry().listCount, 0);
+    EXPECT_EQ(identityDisplay().listLines, 0);
 
     announce(24, 3);
     EXPECT_EQ(moduleLines(), std::vector<std::string>{"v3  -  ORVAN ZR8 Trim Modul"});
@@ -112,11 +115,12 @@ TEST_F(ModuleRegistryTest, VersionWithoutATypeIsIgnored) {
     EXPECT_EQ(moduleRegistry().entries[24].present, 0);
     EXPECT_TRUE(moduleLines().empty());
 
+    const std::uint32_t changedAt = moduleRegistry().listChangedAt;
     for (int type : {-1, 128, 300}) {
         moduleRegistry().currentModuleType = static_cast<std::int16_t>(type);
-        recordModuleVersion(1);
+        EXPECT_EQ(recordModuleVersion(1), 0) << type;
     }
-    EXPECT_EQ(moduleRegistry().listDirty, 0);
+    EXPECT_EQ(moduleRegistry().listChangedAt, changedAt);
 }
 
 }  // namespace

@@ -3,12 +3,13 @@
 // record kind, must add nothing to the count.
 #include <gtest/gtest.h>
 
-#include "app/silent_window_services.h"
 #include "protocol/stream_decoder.h"
 #include "tests/support/counting_allocator.h"
 #include "tests/support/fake_device_link.h"
 #include "tests/support/protocol_fixture.h"
 #include "tools/samples/mixed_stream.h"
+#include "ui/identity_display.h"
+#include "window/silent_window_services.h"
 
 namespace {
 
@@ -34,7 +35,11 @@ TEST(PollPath, AllocatesNothing) {
     const long before = heapAllocations();
     int changes = 0;
     while (!fakeDeviceLink().drained()) {
-        changes += pollInput(window);
+        const int changed = pollInput();
+        if (changed != 0) {
+            updateIdentity(window);  // as the test window shows the read-out and the list
+        }
+        changes += changed;
     }
     const long during = heapAllocations() - before;
     installWindowServices(nullptr);

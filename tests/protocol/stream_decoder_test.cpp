@@ -32,17 +32,17 @@ TEST_F(StreamDecoderTest, DataOutsideARecordAndUnknownCommandsChangeNothing) {
 TEST_F(StreamDecoderTest, EmptyReadEndsThePollWithoutTouchingState) {
     feed({120, d(1), d(2)});
     const DecoderState before = decoderState();
-    EXPECT_EQ(pollInput(window), 0);
+    EXPECT_EQ(pollInput(), 0);
     EXPECT_EQ(decoderState().currentCommand, before.currentCommand);
     EXPECT_EQ(decoderState().dataByteCounter, before.dataByteCounter);
     EXPECT_EQ(fakeDeviceLink().readCalls, 1u);
 }
 
 TEST_F(StreamDecoderTest, MainboardNumberHalvesInEitherOrderAndAcrossRecords) {
-    EXPECT_STREQ(decoderState().mainboardText, "-") << "the read-out's text before any record";
+    EXPECT_EQ(stateMainboardText(), "-") << "the read-out's text before any record";
     EXPECT_EQ(poll({115, d(1), 116, d(5)}), 1);
     EXPECT_EQ(mainboardText(), "133");
-    EXPECT_STREQ(decoderState().mainboardText, "133") << "the decoder keeps what it showed";
+    EXPECT_EQ(stateMainboardText(), "133") << "the decoder keeps what it completed";
     screen.presetText(window, 1002, "-");
     EXPECT_EQ(poll({116, d(5), 115, d(1)}), 1);
     EXPECT_EQ(mainboardText(), "133");
@@ -82,7 +82,7 @@ TEST_F(StreamDecoderTest, IdentificationTextInBothForms) {
         }
         EXPECT_EQ(feed({d(row.parts[4])}), 1);
         EXPECT_EQ(mainboardText(), row.text);
-        EXPECT_STREQ(decoderState().mainboardText, row.text);
+        EXPECT_EQ(stateMainboardText(), row.text);
         EXPECT_EQ(feed({d(1)}), 0) << "a sixth data byte is ignored";
         EXPECT_EQ(mainboardText(), row.text);
     }
@@ -133,12 +133,12 @@ TEST_F(StreamDecoderTest, PollReadsAtMostOneHundredBytesAndLeavesTheRestQueued) 
         stream.insert(stream.end(), {24, d(45), d(0x01)});  // 180 bytes, 60 steps up
     }
     fakeDeviceLink().arrive(stream);
-    EXPECT_EQ(pollInput(window), 1);
+    EXPECT_EQ(pollInput(), 1);
     EXPECT_EQ(fakeDeviceLink().readPosition, 100u);
     EXPECT_EQ(reportState().trimCounter, 33);
-    EXPECT_EQ(pollInput(window), 1);
+    EXPECT_EQ(pollInput(), 1);
     EXPECT_EQ(reportState().trimCounter, 60);
-    EXPECT_EQ(pollInput(window), 0);
+    EXPECT_EQ(pollInput(), 0);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/window_services.h"
+#include "window/window_services.h"
 
 class HeadlessWindowServices : public WindowServices {
   public:

@@ -4,12 +4,15 @@
 #include "protocol/output_frames.h"
 #include "protocol/report_state.h"
 #include "protocol/stream_decoder.h"
+#include "ui/identity_display.h"
+#include "ui/identity_text.h"
 #include "ui/test_window_ids.h"
 
 void resetProtocolState() {
     reportState() = ReportState{};
     decoderState() = DecoderState{};
     moduleRegistry() = ModuleRegistry{};
+    identityDisplay() = IdentityDisplayState{};
     outputState() = OutputState{};
     resetFakeDeviceLink();
 }
@@ -25,7 +28,11 @@ int ProtocolTest::poll(const Bytes& bytes) {
     fakeDeviceLink().arrive(bytes);
     int changed = 0;
     while (!fakeDeviceLink().drained()) {
-        changed |= pollInput(window);
+        const int polled = pollInput();
+        if (polled != 0) {
+            updateIdentity(window);
+        }
+        changed |= polled;
     }
     return changed;
 }
@@ -33,7 +40,8 @@ int ProtocolTest::poll(const Bytes& bytes) {
 int ProtocolTest::feed(const Bytes& bytes) {
     int last = 0;
     for (std::uint8_t byte : bytes) {
-        last = decodeByte(window, byte);
+        last = decodeByte(byte);
+        updateIdentity(window);
     }
     return last;
 }
@@ -48,4 +56,10 @@ std::string ProtocolTest::mainboardText() const {
 
 std::vector<std::string> ProtocolTest::moduleLines() const {
     return screen.control(window, kModuleListId).rows;
+}
+
+std::string ProtocolTest::stateMainboardText() {
+    char text[kMainboardTextSize];
+    ::mainboardText(decoderState().mainboard, text);
+    return text;
 }

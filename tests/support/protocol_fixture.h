@@ -1,5 +1,6 @@
 // Puts the whole panel protocol back to its start-of-run state between tests, with a recording
-// window services and a scripted device link.
+// window services and a scripted device link. Polls and fed bytes are shown on the recording
+// screen as the test window shows them: the mainboard read-out and the module list from state.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,8 +27,11 @@ class ProtocolTest : public ::testing::Test {
     int feed(const Bytes& bytes);
 
     std::int16_t slot(int n) const;
+    // What the screen shows.
     std::string mainboardText() const;
     std::vector<std::string> moduleLines() const;
+    // The read-out's text as made from the decoder's state, without a window.
+    static std::string stateMainboardText();
 
     RecordingWindowServices screen;
     WindowHandle window = nullptr;

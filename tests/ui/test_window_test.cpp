@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "app/shell.h"
+#include "dialogs/test_window.h"
 #include "link/connection_table.h"
 #include "protocol/output_frames.h"
 #include "protocol/report_state.h"
 #include "tests/support/fake_ftdi_service.h"
 #include "tests/support/fake_serial_port_service.h"
 #include "tests/support/tool_fixture.h"
-#include "ui/test_window.h"
 #include "ui/test_window_ids.h"
 
 namespace {
@@ -117,6 +117,45 @@ TEST_F(TestWindowTest, PollRedrawsWhatTheModulesReport) {
     screen.clearLog();
     tick(kPollTimerId);
     EXPECT_TRUE(screen.log().empty()) << "a poll with nothing new touches no control";
+}
+
+TEST_F(TestWindowTest, ReadOutAndModuleListAreShownInTheOrderTheirRecordsCame) {
+    open();
+    const Bytes identification = {120, d(1), d(0), d(2), d(3), d(0)};
+    const Bytes trimModule = {112, d(24), d(3)};
+    struct Case {
+        const char* name;
+        Bytes stream;
+        std::vector<std::string> expected;
+    };
+    auto joined = [](Bytes first, const Bytes& second) {
+        first.insert(first.end(), second.begin(), second.end());
+        return first;
+    };
+    const Case cases[] = {
+        {"mainboard first",
+         joined(identification, trimModule),
+         {"setItemText(#1, 1002, \"1-3-2\")",
+          "listAddString(#1, 1003, \"v3  -  ORVAN ZR8 Trim Modul\")"}},
+        {"module first, then a new version and the same identification again",
+         joined({112, d(24), d(4)}, identification),
+         {"listDeleteString(#1, 1003, 0)",
+          "listAddString(#1, 1003, \"v4  -  ORVAN ZR8 Trim Modul\")",
+          "setItemText(#1, 1002, \"1-3-2\")"}},
+    };
+    for (const Case& row : cases) {
+        screen.clearLog();
+        serial.queue(3, row.stream);
+        tick(kPollTimerId);
+        std::vector<std::string> shown;
+        for (const std::string& entry : screen.log()) {
+            if (entry.find(", 1002,") != std::string::npos ||
+                entry.find(", 1003,") != std::string::npos) {
+                shown.push_back(entry);
+            }
+        }
+        EXPECT_EQ(shown, row.expected) << row.name;
+    }
 }
 
 TEST_F(TestWindowTest, TrimIndicatorControls) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/connection_window.h"
 #include "app/shell.h"
+#include "dialogs/connection_window.h"
 #include "link/connection_table.h"
 #include "link/device_link.h"
 #include "link/win32/ftd2xx_service.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/connection_window.h"
 #include "app/shell.h"
+#include "dialogs/connection_window.h"
 #include "link/connection_table.h"
 #include "link/device_link.h"
 #include "link/win32/serial_port_win32.h"

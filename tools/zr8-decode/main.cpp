@@ -12,6 +12,7 @@
 #include "text/command_line.h"
 #include "tools/zr8-decode/capture_link.h"
 #include "tools/zr8-decode/decode_report.h"
+#include "ui/identity_text.h"
 #include "zr8_version.h"
 
 #ifdef _WIN32
@@ -84,14 +85,11 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // The decoder's results are read from its state: no window is needed, and the silent
-    // window services take the read-out and list updates the poll makes.
-    const WindowHandle window = nullptr;
-
+    // The decoder's results are read from its state: no window is needed.
     const std::string name = fromStdin ? "standard input" : path;
     openCaptureLink(file, name);
     while (!captureLinkFinished()) {
-        pollInput(window);
+        pollInput();
     }
     const std::string error = captureLinkError();
     if (!fromStdin) {
@@ -104,12 +102,13 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> modules;
     char line[kModuleListLineSize];
-    for (int index = 0; moduleListLine(index, line) != 0; ++index) {
+    for (int index = 0; moduleListLine(moduleRegistry(), index, line) != 0; ++index) {
         modules.emplace_back(line);
     }
-    const std::string json = decodeReportJson(decoderState().mainboardText, modules);
+    char mainboard[kMainboardTextSize];
+    mainboardText(decoderState().mainboard, mainboard);
+    const std::string json = decodeReportJson(mainboard, modules);
     std::fputs(json.c_str(), stdout);
     std::fputc('\n', stdout);
-    installWindowServices(nullptr);
     return std::fflush(stdout) == 0 ? 0 : 2;
 }

@@ -35,7 +35,7 @@ class CoverageTest : public ProtocolTest {
     void run(const Bytes& bytes) {
         for (std::uint8_t byte : bytes) {
             seconds += 0.001;
-            if (decodeByte(window, byte) == 1) {
+            if (decodeByte(byte) == 1) {
                 tracker.observe(reportState(), moduleRegistry(), seconds, newlySeen);
                 handedOut.insert(handedOut.end(), newlySeen.begin(), newlySeen.end());
             }

@@ -239,7 +239,7 @@ TEST_F(ProfileRulesTest, TheProgressCounterCountsWhatTheVerdictCounts) {
         for (const Bytes& part : stream) {
             for (std::uint8_t byte : part) {
                 seconds += 0.001;
-                if (decodeByte(window, byte) != 1) {
+                if (decodeByte(byte) != 1) {
                     continue;
                 }
                 tracker.observe(reportState(), moduleRegistry(), seconds, newlySeen);

@@ -198,7 +198,7 @@ class MonitorTest(unittest.TestCase):
         self.assertEqual(not_capture.returncode, 2)
         self.assertIn("offset 0", not_capture.stderr)
 
-    def test_send_and_output_test(self):
+    def test_send_and_output_check(self):
         env = self.start(wait_for_frame=True)
         sent = monitor(["COM5", "--send", "trim on 12", "--send",
                         "gear nose=green left=red dimmed", "--send", "hobbs on"], env)
@@ -221,7 +221,7 @@ class MonitorTest(unittest.TestCase):
         for frame in frames:
             self.assertIn(frame, received)
         self.assertNotIn("bad-frame", log)
-        # 3 sends, then the output test's 34 steps and the frames that switch everything off.
+        # 3 sends, then the output check's 34 steps and the frames that switch everything off.
         self.assertGreaterEqual(len(received), 3 + 34)
 
     def test_coverage_passes_on_the_demo_with_a_report(self):

@@ -1,4 +1,4 @@
-// The guided output test against a scripted technician: the questions and the answers kept, and
+// The guided output check against a scripted technician: the questions and the answers kept, and
 // what the panel shows at each question, worked out from the frames sent, byte for byte.
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "monitor/outputs/output_test.h"
+#include "monitor/outputs/output_check.h"
 #include "tests/support/fake_device_link.h"
 
 namespace {
@@ -77,14 +77,14 @@ bool allOff(const OutputState& s) {
            s.rightGearLight == 0 && s.lightsDimmed == 0 && s.hobbsOn == 0;
 }
 
-class OutputTestRun : public ::testing::Test {
+class OutputCheckRun : public ::testing::Test {
   protected:
     struct Question {
         std::string text;
         Panel panel;
     };
 
-    OutputTestRun() {
+    OutputCheckRun() {
         // Left on by earlier commands: the test must not show any of it.
         start = everythingOff(kStartTrimStep);
         start.trimIndicatorOn = 1;
@@ -123,14 +123,14 @@ class OutputTestRun : public ::testing::Test {
         };
     }
 
-    std::vector<OutputTestStep> run(std::vector<std::string> script) {
+    std::vector<OutputCheckStep> run(std::vector<std::string> script) {
         outputState() = start;
         answers = std::move(script);
         nextAnswer = 0;
         transcript.clear();
         questions.clear();
         sent.clear();
-        return runOutputTest(io);
+        return runOutputCheck(io);
     }
 
     static std::vector<std::string> repeated(const std::string& answer, int count) {
@@ -149,7 +149,7 @@ class OutputTestRun : public ::testing::Test {
     }
 
     OutputState start;
-    OutputTestIo io;
+    OutputCheckIo io;
     std::vector<std::string> answers;
     std::size_t nextAnswer = 0;
     std::string transcript;
@@ -158,8 +158,8 @@ class OutputTestRun : public ::testing::Test {
     Panel panel;
 };
 
-TEST_F(OutputTestRun, EachStepShowsItsOutputAloneAndTheRunEndsWithEverythingOff) {
-    const std::vector<OutputTestStep> steps = run(repeated("y", kStepCount));
+TEST_F(OutputCheckRun, EachStepShowsItsOutputAloneAndTheRunEndsWithEverythingOff) {
+    const std::vector<OutputCheckStep> steps = run(repeated("y", kStepCount));
 
     ASSERT_EQ(steps.size(), static_cast<std::size_t>(kStepCount));
     ASSERT_EQ(questions.size(), steps.size()) << transcript;
@@ -185,13 +185,13 @@ TEST_F(OutputTestRun, EachStepShowsItsOutputAloneAndTheRunEndsWithEverythingOff)
     expectSwitchedOffAtTheEnd(20);
 }
 
-TEST_F(OutputTestRun, AnswersAreKeptPerStepAndTheFailuresListed) {
+TEST_F(OutputCheckRun, AnswersAreKeptPerStepAndTheFailuresListed) {
     std::vector<std::string> script = repeated("y", kStepCount);
     script[1] = "n";
     script[5] = "N";
     script[19] = " no\r";
     script[20] = "YES";
-    const std::vector<OutputTestStep> steps = run(script);
+    const std::vector<OutputCheckStep> steps = run(script);
 
     ASSERT_EQ(steps.size(), static_cast<std::size_t>(kStepCount));
     for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -204,11 +204,11 @@ TEST_F(OutputTestRun, AnswersAreKeptPerStepAndTheFailuresListed) {
     expectSwitchedOffAtTheEnd(20);
 }
 
-TEST_F(OutputTestRun, AnyOtherAnswerRepeatsTheQuestionWithAHint) {
+TEST_F(OutputCheckRun, AnyOtherAnswerRepeatsTheQuestionWithAHint) {
     std::vector<std::string> script = {"maybe", "", "yn", "y", "?", "n"};
     const std::vector<std::string> rest = repeated("y", kStepCount - 2);
     script.insert(script.end(), rest.begin(), rest.end());
-    const std::vector<OutputTestStep> steps = run(script);
+    const std::vector<OutputCheckStep> steps = run(script);
 
     ASSERT_EQ(steps.size(), static_cast<std::size_t>(kStepCount));
     EXPECT_EQ(steps[0].answer, 'y');
@@ -229,7 +229,7 @@ TEST_F(OutputTestRun, AnyOtherAnswerRepeatsTheQuestionWithAHint) {
     EXPECT_EQ(hints, 4u) << transcript;
 }
 
-TEST_F(OutputTestRun, EndOfInputLeavesTheRestUnansweredAndStillSwitchesEverythingOff) {
+TEST_F(OutputCheckRun, EndOfInputLeavesTheRestUnansweredAndStillSwitchesEverythingOff) {
     const std::vector<OutputState> expected = expectedStates();
     for (int answered : {0, 3, 20, kStepCount - 1}) {
         SCOPED_TRACE(answered);
@@ -237,7 +237,7 @@ TEST_F(OutputTestRun, EndOfInputLeavesTheRestUnansweredAndStillSwitchesEverythin
         if (answered > 1) {
             script[1] = "n";
         }
-        const std::vector<OutputTestStep> steps = run(script);
+        const std::vector<OutputCheckStep> steps = run(script);
 
         ASSERT_EQ(steps.size(), static_cast<std::size_t>(kStepCount));
         for (int i = 0; i < kStepCount; ++i) {
@@ -252,9 +252,9 @@ TEST_F(OutputTestRun, EndOfInputLeavesTheRestUnansweredAndStillSwitchesEverythin
     }
 }
 
-TEST_F(OutputTestRun, UnsentFramesAreReportedAndTriedAgain) {
+TEST_F(OutputCheckRun, UnsentFramesAreReportedAndTriedAgain) {
     fakeDeviceLink().open = false;
-    const std::vector<OutputTestStep> steps = run({"y", "y"});
+    const std::vector<OutputCheckStep> steps = run({"y", "y"});
     EXPECT_EQ(steps[0].answer, 'y');
     EXPECT_EQ(steps[1].answer, 'y');
     EXPECT_NE(transcript.find("Could not send the gear lights frame"), std::string::npos);
@@ -265,13 +265,13 @@ TEST_F(OutputTestRun, UnsentFramesAreReportedAndTriedAgain) {
     EXPECT_TRUE(allOff(outputState()));
 }
 
-TEST(OutputTestWithoutIo, MissingCallbacksEndLikeEndOfInput) {
+TEST(OutputCheckWithoutIo, MissingCallbacksEndLikeEndOfInput) {
     outputState() = OutputState{};
     outputState().hobbsOn = 1;
-    OutputTestIo io;
-    const std::vector<OutputTestStep> steps = runOutputTest(io);
+    OutputCheckIo io;
+    const std::vector<OutputCheckStep> steps = runOutputCheck(io);
     ASSERT_EQ(steps.size(), static_cast<std::size_t>(kStepCount));
-    for (const OutputTestStep& step : steps) {
+    for (const OutputCheckStep& step : steps) {
         EXPECT_EQ(step.answer, '?');
     }
     EXPECT_TRUE(allOff(outputState()));

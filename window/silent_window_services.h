@@ -2,7 +2,7 @@
 // its own, and a base for tests that only count what reaches the screen.
 #pragma once
 
-#include "app/window_services.h"
+#include "window/window_services.h"
 
 class SilentWindowServices : public WindowServices {
   public:

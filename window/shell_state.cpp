@@ -1,5 +1,5 @@
 // What the program's windows share.
-#include "app/shell_state.h"
+#include "window/shell_state.h"
 
 ShellState& shellState() {
     static ShellState state;

@@ -1,6 +1,6 @@
-// The guided output test: one step per output state, each sent to the panel and confirmed by
+// The guided output check: one step per output state, each sent to the panel and confirmed by
 // the technician.
-#include "monitor/outputs/output_test.h"
+#include "monitor/outputs/output_check.h"
 
 #include <array>
 #include <cstdint>
@@ -80,7 +80,7 @@ using Frame = std::array<std::uint8_t, kOutputFrameSize>;
 // others when they differ from what was last sent successfully (everything, the first time).
 class FrameSender {
   public:
-    explicit FrameSender(OutputTestIo& io) : io_(io) {}
+    explicit FrameSender(OutputCheckIo& io) : io_(io) {}
 
     // true when the frame reached the link or did not need to be sent.
     bool send(OutputFrameKind kind, bool always) {
@@ -107,7 +107,7 @@ class FrameSender {
     }
 
   private:
-    OutputTestIo& io_;
+    OutputCheckIo& io_;
     bool known_[3] = {false, false, false};
     Frame lastSent_[3] = {};
 };
@@ -144,7 +144,7 @@ char answerOf(const std::string& line) {
 }
 
 // Asks until the answer is y or n; '?' at end of input.
-char ask(OutputTestIo& io, FrameSender& out, const std::string& question) {
+char ask(OutputCheckIo& io, FrameSender& out, const std::string& question) {
     for (;;) {
         out.print(question);
         std::string line;
@@ -159,7 +159,7 @@ char ask(OutputTestIo& io, FrameSender& out, const std::string& question) {
     }
 }
 
-void printSummary(FrameSender& out, const std::vector<OutputTestStep>& steps, bool switchedOff) {
+void printSummary(FrameSender& out, const std::vector<OutputCheckStep>& steps, bool switchedOff) {
     int seen = 0;
     int notSeen = 0;
     for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -180,11 +180,11 @@ void printSummary(FrameSender& out, const std::vector<OutputTestStep>& steps, bo
 
 }  // namespace
 
-std::vector<OutputTestStep> runOutputTest(OutputTestIo& io) {
+std::vector<OutputCheckStep> runOutputCheck(OutputCheckIo& io) {
     const std::vector<PlannedStep> plan = planSteps(outputState());
-    std::vector<OutputTestStep> steps;
+    std::vector<OutputCheckStep> steps;
     for (const PlannedStep& planned : plan) {
-        steps.push_back(OutputTestStep{planned.description, '?'});
+        steps.push_back(OutputCheckStep{planned.description, '?'});
     }
 
     FrameSender out(io);

@@ -2,7 +2,7 @@
 // drives its outputs from the trim, gear-light and hobbs controls.
 #pragma once
 
-#include "app/window_services.h"
+#include "window/window_services.h"
 
 constexpr int kPollTimerId = 1;
 constexpr unsigned kPollPeriodMs = 5;

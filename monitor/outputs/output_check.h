@@ -1,4 +1,4 @@
-// The guided output test of --output-test: the tool drives every output through its states one
+// The guided output check of --output-test: the tool drives every output through its states one
 // at a time and the technician at the bench answers whether the panel shows each of them.
 #pragma once
 
@@ -8,12 +8,12 @@
 
 #include "protocol/output_frames.h"
 
-struct OutputTestStep {
+struct OutputCheckStep {
     std::string description;  // what the panel should show, e.g. "left gear light red"
     char answer = '?';        // 'y', 'n', '?' not answered
 };
 
-struct OutputTestIo {
+struct OutputCheckIo {
     std::function<bool(std::string& line)> readLine;     // false at end of input
     std::function<void(const std::string& text)> print;  // text as is; lines end with '\n'
     std::function<int(OutputFrameKind kind)> send;       // sendOutputFrame in the program
@@ -29,4 +29,4 @@ struct OutputTestIo {
 // every output but the one under test is off ("off" leaves the trim step where it is: it travels
 // in the trim frame all the same). The frame of the output under test is sent at every
 // step, the others whenever they change. Answers are y or n (yes, no; any case).
-std::vector<OutputTestStep> runOutputTest(OutputTestIo& io);
+std::vector<OutputCheckStep> runOutputCheck(OutputCheckIo& io);

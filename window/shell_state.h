@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/window_services.h"
+#include "window/window_services.h"
 
 constexpr int kBitmapCount = 38;
 

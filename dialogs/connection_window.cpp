@@ -1,14 +1,15 @@
 // Hardware scan and selection in the connection window.
-#include "app/connection_window.h"
+#include "dialogs/connection_window.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "app/shell.h"
+#include "dialogs/window_switch.h"
 #include "link/connection_table.h"
 #include "link/ftdi_service.h"
 #include "link/serial_port_service.h"
 #include "ui/connection_window_ids.h"
+#include "window/shell_state.h"
 
 namespace {
 
@@ -160,4 +161,23 @@ int connectionWindowProc(WindowHandle window, const WindowMessage& message) {
         default:
             return 0;
     }
+}
+
+int openConnectionWindow() {
+    WindowServices& services = windowServices();
+    ShellState& shell = shellState();
+    if (shell.currentWindow != nullptr) {
+        const WindowHandle old = shell.currentWindow;
+        shell.currentWindow = nullptr;
+        services.destroyWindow(old);
+    }
+    const WindowHandle window = services.createDialog(kConnectionWindowClass, nullptr);
+    shell.currentWindow = window;
+    if (window == nullptr) {
+        return 0;
+    }
+    scanHardware(window);
+    services.showWindow(window, ShowCommand::Show);
+    services.updateWindow(window);
+    return 1;
 }

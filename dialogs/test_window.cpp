@@ -1,21 +1,21 @@
 // The test window's opening, messages, commands, Clear and shutdown.
-#include "ui/test_window.h"
+#include "dialogs/test_window.h"
 
 #include <cstdio>
 
-#include "app/shell_state.h"
 #include "link/connection_table.h"
 #include "link/device_link.h"
 #include "protocol/module_registry.h"
 #include "protocol/output_frames.h"
 #include "protocol/report_state.h"
 #include "protocol/stream_decoder.h"
+#include "ui/identity_display.h"
 #include "ui/indicator_display.h"
 #include "ui/test_window_ids.h"
+#include "window/shell_state.h"
 
 namespace {
 
-constexpr int kAnalogueChannels = 6;
 constexpr int kProgressBarMaximum = 127;
 constexpr std::int16_t kLowestStep = 1;
 constexpr std::int16_t kHighestStep = 20;
@@ -83,9 +83,9 @@ void clearWindow(WindowHandle window) {
     sendOutputFrame(OutputFrameKind::HobbsMeter);
 
     resetModuleRegistry();
-    refreshModuleList(window);
+    showModuleList(window);
 
-    for (int channel = 0; channel < kAnalogueChannels; ++channel) {
+    for (int channel = 0; channel < kAnalogueChannelCount; ++channel) {
         services.setProgressPosition(window, kFirstProgressBarId + channel, 0);
         services.setItemText(window, kFirstChannelReadoutId + channel, "-");
     }
@@ -200,7 +200,7 @@ int openTestWindow() {
     services.checkButton(window, kLightsDimmedBoxId, outputState().lightsDimmed != 0);
     services.checkRadioButton(window, kHobbsOffId, kHobbsOnId, kHobbsOffId);
 
-    for (int bar = 0; bar < kAnalogueChannels; ++bar) {
+    for (int bar = 0; bar < kAnalogueChannelCount; ++bar) {
         services.setProgressRange(window, kFirstProgressBarId + bar, 0, kProgressBarMaximum);
         services.setProgressPosition(window, kFirstProgressBarId + bar, 0);
     }
@@ -230,7 +230,8 @@ int testWindowProc(WindowHandle window, const WindowMessage& message) {
             return 0;
         case MessageKind::Timer:
             if (message.timerId == kPollTimerId) {
-                if (pollInput(window) != 0) {
+                if (pollInput() != 0) {
+                    updateIdentity(window);
                     updateIndicators(window, 0);
                 }
             } else if (outputState().hobbsOn != 0) {

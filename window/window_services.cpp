@@ -1,7 +1,7 @@
 // Process-wide access to the installed window services, with a silent stand-in.
-#include "app/window_services.h"
+#include "window/window_services.h"
 
-#include "app/silent_window_services.h"
+#include "window/silent_window_services.h"
 
 namespace {
 
