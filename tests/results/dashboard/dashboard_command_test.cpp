@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +58,7 @@ class EngineWithAHook : public SqlEngine {
         }
         return ok;
     }
+    std::size_t parameterLimit() const override { return engine_->parameterLimit(); }
     bool hasTable(const std::string& name, bool& exists, std::string& error) override {
         return engine_->hasTable(name, exists, error);
     }
