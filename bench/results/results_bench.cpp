@@ -6,7 +6,8 @@
 //                     [--folder DIR] [--engines sqlite|postgresql|both]
 //
 // The large store is filled by the engines themselves (generate_series, a recursive CTE): its
-// runs are 30 s apart from 2026-01-01, half of them retests, one in ten failing one item.
+// runs are 30 s apart from 2026-01-01, half of them retests, one in ten failing one item; then
+// the summaries the queries read are built from them as an upgrade builds them.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include "results/query_sql.h"
 #include "results/report_record.h"
 #include "results/results_store.h"
+#include "results/run_summaries.h"
 
 namespace {
 
@@ -182,6 +184,30 @@ bool fill(ResultsStore& store, long runs, int items) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return false;
     }
+    return true;
+}
+
+// The summaries the queries read, built from the filled runs as the upgrade of an older store
+// builds them.
+bool buildSummaries(ResultsStore& store) {
+    const bool pg = store.engine().dialect() == SqlDialect::Postgres;
+    std::string error;
+    if (!store.engine().begin(TransactionKind::Write, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    bool ok = true;
+    for (const char* table : run_summaries::kTables) {
+        ok = ok && run(store, std::string("DELETE FROM ") + table);
+    }
+    for (const std::string& statement : run_summaries::buildFromRuns()) {
+        ok = ok && run(store, statement);
+    }
+    if (!ok || !store.engine().commit(error)) {
+        store.engine().rollback();
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
     // The state autovacuum keeps a server's store in: statistics, and the visibility map that
     // lets PostgreSQL answer from an index alone.
     return run(store, pg ? "VACUUM ANALYZE" : "ANALYZE");
@@ -255,6 +281,12 @@ bool benchEngine(const std::string& name, const std::string& importUrl, const st
     }
     std::printf("%-10s fill        %7ld runs of %d items in %6.1f s (not a goal)\n", name.c_str(),
                 options.runs, options.items, secondsSince(start));
+    start = Clock::now();
+    if (!buildSummaries(*store)) {
+        return false;
+    }
+    std::printf("%-10s summaries   built from %ld runs in %6.1f s (as an upgrade does)\n",
+                name.c_str(), options.runs, secondsSince(start));
 
     std::vector<YieldRow> yieldRows;
     Timing yieldTime = timeQuery(options.repeat, [&] {
@@ -279,12 +311,10 @@ bool benchEngine(const std::string& name, const std::string& importUrl, const st
                                           SqlValue::of(std::string("9999"))};
     printPlan(*store, "yield --by day",
               query_sql::yield(YieldGrouping::Day, store->engine().dialect()), period);
-    printPlan(*store, "failures (totals)",
-              query_sql::failureTotals(store->engine().dialect(), true), period);
+    printPlan(*store, "failures (totals)", query_sql::kFailureTotals, period);
     std::vector<SqlValue> top = period;
     top.push_back(SqlValue::of(std::int64_t{10}));
-    printPlan(*store, "failures (top)", query_sql::failureTop(store->engine().dialect(), true),
-              top);
+    printPlan(*store, "failures (top)", query_sql::kFailureTop, top);
     return true;
 }
 
@@ -295,7 +325,8 @@ bool dropPostgresTables(const std::string& url) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return false;
     }
-    for (const char* table : {"items", "link_events", "runs", "schema_info"}) {
+    for (const char* table : {"items", "link_events", "runs", "schema_info", "unit_summary",
+                              "yield_rollup", "failure_rollup", "failing_run_days"}) {
         if (!engine->execute(std::string("DROP TABLE IF EXISTS ") + table, {}, nullptr, nullptr,
                              error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
