@@ -205,7 +205,7 @@ const char* const kFailureTop =
     "ORDER BY c DESC, kind, grp, name, outcome LIMIT $3";
 
 const char* const kFailureTotals =
-    "SELECT (SELECT COALESCE(SUM(runs), 0) FROM failing_run_days WHERE day >= $1 AND day < $2), "
-    "(SELECT COALESCE(SUM(n), 0) FROM failure_rollup WHERE day >= $1 AND day < $2)";
+    "SELECT COALESCE(SUM(failing_runs), 0), COALESCE(SUM(failed_items), 0) FROM failure_days "
+    "WHERE day >= $1 AND day < $2";
 
 }  // namespace query_sql

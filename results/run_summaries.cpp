@@ -40,12 +40,20 @@ constexpr const char* kAddFailure =
     "INSERT INTO failure_rollup (day, kind, grp, name, outcome, n) "
     "VALUES (substr($1, 1, 10), $2, $3, $4, $5, $6) "
     "ON CONFLICT (day, kind, grp, name, outcome) DO UPDATE SET n = failure_rollup.n + excluded.n";
-constexpr const char* kAddFailingRun =
-    "INSERT INTO failing_run_days (day, runs) VALUES (substr($1, 1, 10), 1) "
-    "ON CONFLICT (day) DO UPDATE SET runs = failing_run_days.runs + 1";
+constexpr const char* kAddFailureDay =
+    "INSERT INTO failure_days (day, failing_runs, failed_items) VALUES (substr($1, 1, 10), $2, "
+    "$3) ON CONFLICT (day) DO UPDATE SET "
+    "failing_runs = failure_days.failing_runs + excluded.failing_runs, "
+    "failed_items = failure_days.failed_items + excluded.failed_items";
 
 std::string textType(SqlDialect dialect) {
     return dialect == SqlDialect::Postgres ? "TEXT COLLATE \"C\"" : "TEXT";
+}
+
+// SQLite keeps such a table in its key's order, so a range of keys is read without a lookup of
+// each row; PostgreSQL has no such table.
+std::string clustered(SqlDialect dialect) {
+    return dialect == SqlDialect::Sqlite ? " WITHOUT ROWID" : "";
 }
 
 // What a unit adds to the rollup row of its first run.
@@ -169,9 +177,11 @@ bool addToYield(SqlEngine& engine, const RunRecord& record, std::string& error) 
 
 bool addToFailures(SqlEngine& engine, const RunRecord& record, std::string& error) {
     std::map<std::tuple<std::string, std::string, std::string, std::string>, std::int64_t> items;
+    std::int64_t failed = 0;
     for (const RunItem& item : record.items) {
         if (item.failed) {
             ++items[{item.kind, item.group, item.name, item.outcome}];
+            ++failed;
         }
     }
     for (const auto& [key, n] : items) {
@@ -183,17 +193,19 @@ bool addToFailures(SqlEngine& engine, const RunRecord& record, std::string& erro
             return false;
         }
     }
-    if (record.verdict == "fail") {
-        return engine.execute(kAddFailingRun, {SqlValue::of(record.startedAt)}, nullptr, nullptr,
-                              error);
+    const std::int64_t failing = record.verdict == "fail" ? 1 : 0;
+    if (failing == 0 && failed == 0) {
+        return true;
     }
-    return true;
+    return engine.execute(
+        kAddFailureDay,
+        {SqlValue::of(record.startedAt), SqlValue::of(failing), SqlValue::of(failed)}, nullptr,
+        nullptr, error);
 }
 
 }  // namespace
 
-const char* const kTables[4] = {"unit_summary", "yield_rollup", "failure_rollup",
-                                "failing_run_days"};
+const char* const kTables[4] = {"unit_summary", "yield_rollup", "failure_rollup", "failure_days"};
 
 std::vector<std::string> createTables(SqlDialect dialect) {
     const std::string text = textType(dialect);
@@ -203,16 +215,22 @@ std::vector<std::string> createTables(SqlDialect dialect) {
             " NOT NULL, station " + text + " NOT NULL, operator " + text + " NOT NULL, profile " +
             text +
             " NOT NULL, first_pass BIGINT NOT NULL, final_pass BIGINT NOT NULL, "
-            "runs BIGINT NOT NULL)",
+            "runs BIGINT NOT NULL)" +
+            clustered(dialect),
         "CREATE TABLE yield_rollup (day " + text + " NOT NULL, station " + text +
             " NOT NULL, operator " + text + " NOT NULL, profile " + text +
             " NOT NULL, units BIGINT NOT NULL, first_pass BIGINT NOT NULL, "
             "final_pass BIGINT NOT NULL, retests BIGINT NOT NULL, "
-            "PRIMARY KEY (day, station, operator, profile))",
+            "PRIMARY KEY (day, station, operator, profile))" +
+            clustered(dialect),
+        // In the order failures groups them: the groups come without a sort.
         "CREATE TABLE failure_rollup (day " + text + " NOT NULL, kind " + text + " NOT NULL, grp " +
             text + " NOT NULL, name " + text + " NOT NULL, outcome " + text +
-            " NOT NULL, n BIGINT NOT NULL, PRIMARY KEY (day, kind, grp, name, outcome))",
-        "CREATE TABLE failing_run_days (day " + text + " PRIMARY KEY, runs BIGINT NOT NULL)",
+            " NOT NULL, n BIGINT NOT NULL, PRIMARY KEY (kind, grp, name, outcome, day))" +
+            clustered(dialect),
+        "CREATE TABLE failure_days (day " + text +
+            " PRIMARY KEY, failing_runs BIGINT NOT NULL, failed_items BIGINT NOT NULL)" +
+            clustered(dialect),
     };
 }
 
@@ -238,8 +256,9 @@ std::vector<std::string> buildFromRuns() {
         "SELECT substr(r.started_at, 1, 10), i.kind, i.grp, i.name, i.outcome, COUNT(*) "
         "FROM items i JOIN runs r ON r.run_id = i.run_id WHERE i.failed = 1 "
         "GROUP BY substr(r.started_at, 1, 10), i.kind, i.grp, i.name, i.outcome",
-        "INSERT INTO failing_run_days (day, runs) SELECT substr(started_at, 1, 10), COUNT(*) "
-        "FROM runs WHERE verdict = 'fail' GROUP BY substr(started_at, 1, 10)",
+        "INSERT INTO failure_days (day, failing_runs, failed_items) SELECT day, SUM(f), SUM(i) "
+        "FROM (SELECT substr(started_at, 1, 10) AS day, 1 AS f, 0 AS i FROM runs "
+        "WHERE verdict = 'fail' UNION ALL SELECT day, 0, n FROM failure_rollup) x GROUP BY day",
     };
 }
 

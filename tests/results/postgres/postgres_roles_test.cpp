@@ -69,7 +69,7 @@ TEST(PostgresRoles, EachRoleDoesWhatItNeedsAndNoMore) {
         PgConnection connection(as(owner));
         ASSERT_TRUE(connection.execScript(
             "GRANT SELECT, INSERT ON ALL TABLES IN SCHEMA public TO " + station + ";" +
-            "GRANT UPDATE ON unit_summary, yield_rollup, failure_rollup, failing_run_days TO " +
+            "GRANT UPDATE ON unit_summary, yield_rollup, failure_rollup, failure_days TO " +
             station + ";" + "GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + reader + ";" +
             "ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT SELECT, INSERT ON TABLES TO " +
             station + ";" + "ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT SELECT ON TABLES TO " +
