@@ -1,6 +1,10 @@
 // The statements, in the SQL both engines read; the differences are named where they are.
 #include "results/query_sql.h"
 
+#include <utility>
+
+#include "results/run_summaries.h"
+
 namespace query_sql {
 
 namespace {
@@ -11,19 +15,18 @@ std::string textType(SqlDialect dialect) {
     return dialect == SqlDialect::Postgres ? "TEXT COLLATE \"C\"" : "TEXT";
 }
 
-// The Monday of the run's week (UTC), "YYYY-MM-DD".
+// The Monday of the day's week, "YYYY-MM-DD".
 std::string weekKey(SqlDialect dialect) {
     if (dialect == SqlDialect::Postgres) {
-        return "to_char(date_trunc('week', CAST(substr(started_at, 1, 10) AS date)), "
-               "'YYYY-MM-DD')";
+        return "to_char(date_trunc('week', CAST(day AS date)), 'YYYY-MM-DD')";
     }
-    return "date(substr(started_at, 1, 10), '-6 days', 'weekday 1')";
+    return "date(day, '-6 days', 'weekday 1')";
 }
 
 std::string groupKey(YieldGrouping by, SqlDialect dialect) {
     switch (by) {
         case YieldGrouping::Day:
-            return "substr(started_at, 1, 10)";
+            return "day";
         case YieldGrouping::Week:
             return weekKey(dialect);
         case YieldGrouping::Station:
@@ -151,6 +154,14 @@ std::vector<std::string> upgradeTo(int version, SqlDialect dialect) {
             "CREATE INDEX runs_verdict ON runs (verdict, started_at)",
         };
     }
+    if (version == 4) {
+        // The summaries the queries read, built from the runs already stored.
+        std::vector<std::string> statements = run_summaries::createTables(dialect);
+        for (std::string& statement : run_summaries::buildFromRuns()) {
+            statements.push_back(std::move(statement));
+        }
+        return statements;
+    }
     return {};
 }
 
@@ -203,73 +214,23 @@ const char* const kHistoryFailedItems =
     "JOIN runs r ON r.run_id = i.run_id WHERE r.unit = $1 AND i.failed = 1 "
     "ORDER BY i.run_id, i.seq";
 
-// A unit counts under the key of its first run in the period; it passed first time when that
-// run passed as a first attempt (not numbered counts as one), finally when any run passed.
-// Runs after the first, and a first run numbered above one, are retests. Runs that never ended
-// and runs without a unit are not counted.
+// The rollups hold each unit once, on the day of its first run ever with that run's station,
+// operator and profile (run_summaries.h), so a key's counts add up: a period is a range of days.
 std::string yield(YieldGrouping by, SqlDialect dialect) {
-    const std::string counted =
-        "verdict IN ('pass', 'fail') AND started_at >= $1 AND started_at < $2";
-    if (dialect == SqlDialect::Sqlite) {
-        // SQLite sorts every run of the period for a window function, twice more for the
-        // groups; walking runs_unit_first unit by unit needs no sort, and each unit's first run
-        // is the first entry of its range of that index, fetched by its rowid. The + keeps the
-        // walk on runs_unit_first rather than an index on the period.
-        return "WITH g AS (SELECT unit, COUNT(*) AS c, "
-               "MAX(CASE WHEN verdict = 'pass' THEN 1 ELSE 0 END) AS ok, "
-               "(SELECT f.rowid FROM runs f WHERE f.unit = runs.unit AND f.verdict IN ('pass', "
-               "'fail') AND f.started_at >= $1 AND f.started_at < $2 "
-               "ORDER BY f.started_at, f.attempt, f.run_id LIMIT 1) AS first "
-               "FROM runs WHERE unit > '' AND +verdict IN ('pass', 'fail') "
-               "AND +started_at >= $1 AND +started_at < $2 GROUP BY unit) "
-               "SELECT " +
-               groupKey(by, dialect) +
-               " AS k, COUNT(*), "
-               "SUM(CASE WHEN r.verdict = 'pass' AND r.attempt <= 1 THEN 1 ELSE 0 END), "
-               "SUM(g.ok), SUM(g.c - 1 + CASE WHEN r.attempt > 1 THEN 1 ELSE 0 END) "
-               "FROM g JOIN runs r ON r.rowid = g.first GROUP BY k ORDER BY k";
-    }
-    return "WITH r AS (SELECT unit, attempt, verdict, " + groupKey(by, dialect) +
-           " AS k, ROW_NUMBER() OVER (PARTITION BY unit ORDER BY started_at, attempt, run_id) "
-           "AS n FROM runs WHERE unit <> '' AND " +
-           counted +
-           "), "
-           "u AS (SELECT unit, MAX(CASE WHEN n = 1 THEN k END) AS k, "
-           "MAX(CASE WHEN n = 1 AND verdict = 'pass' AND attempt <= 1 THEN 1 ELSE 0 END) AS fp, "
-           "MAX(CASE WHEN verdict = 'pass' THEN 1 ELSE 0 END) AS ok, "
-           "SUM(CASE WHEN n > 1 OR attempt > 1 THEN 1 ELSE 0 END) AS re FROM r GROUP BY unit) "
-           "SELECT k, COUNT(*), SUM(fp), SUM(ok), SUM(re) FROM u GROUP BY k ORDER BY k";
+    return "SELECT " + groupKey(by, dialect) +
+           " AS k, SUM(units), SUM(first_pass), SUM(final_pass), SUM(retests) FROM yield_rollup "
+           "WHERE day >= $1 AND day < $2 GROUP BY k HAVING SUM(units) > 0 ORDER BY k";
 }
 
-namespace {
+// A run's day against the period's bounds selects the same runs its start did: the bounds are
+// whole days.
+const char* const kFailureTop =
+    "SELECT kind, grp, name, outcome, SUM(n) AS c FROM failure_rollup "
+    "WHERE day >= $1 AND day < $2 GROUP BY kind, grp, name, outcome "
+    "ORDER BY c DESC, kind, grp, name, outcome LIMIT $3";
 
-// SQLite joins in the order written after CROSS JOIN; PostgreSQL chooses its own order (and
-// takes no ON after CROSS JOIN). Over the whole history every failed item counts: reading them
-// from items_failed and looking up each one's run beats looking up the failed items of every
-// run, nine in ten of which have none. Over a period the runs of the period come first.
-std::string failedItemsJoin(SqlDialect dialect, bool wholeHistory) {
-    if (dialect == SqlDialect::Postgres) {
-        return "items i JOIN runs r ON r.run_id = i.run_id";
-    }
-    return wholeHistory ? "items i CROSS JOIN runs r ON r.run_id = i.run_id"
-                        : "runs r JOIN items i ON i.run_id = r.run_id";
-}
-
-}  // namespace
-
-std::string failureTop(SqlDialect dialect, bool wholeHistory) {
-    return "SELECT i.kind, i.grp, i.name, i.outcome, COUNT(*) AS n FROM " +
-           failedItemsJoin(dialect, wholeHistory) +
-           " WHERE i.failed = 1 AND r.started_at >= $1 AND r.started_at < $2 "
-           "GROUP BY i.kind, i.grp, i.name, i.outcome "
-           "ORDER BY n DESC, i.kind, i.grp, i.name, i.outcome LIMIT $3";
-}
-
-std::string failureTotals(SqlDialect dialect, bool wholeHistory) {
-    return "SELECT (SELECT COUNT(*) FROM runs WHERE verdict = 'fail' AND started_at >= $1 "
-           "AND started_at < $2), (SELECT COUNT(*) FROM " +
-           failedItemsJoin(dialect, wholeHistory) +
-           " WHERE i.failed = 1 AND r.started_at >= $1 AND r.started_at < $2)";
-}
+const char* const kFailureTotals =
+    "SELECT COALESCE(SUM(failing_runs), 0), COALESCE(SUM(failed_items), 0) FROM failure_days "
+    "WHERE day >= $1 AND day < $2";
 
 }  // namespace query_sql

@@ -12,8 +12,9 @@
 namespace query_sql {
 
 // The statements that bring a store from version - 1 to version (1: the tables, 2 and 3: the
-// indexes the queries use). Text columns compare byte by byte in both engines (PostgreSQL's
-// "C" collation, SQLite's own), so orders and ranges agree.
+// indexes the queries used, 4: the summaries they read now, built from the stored runs). Text
+// columns compare byte by byte in both engines (PostgreSQL's "C" collation, SQLite's own), so
+// orders and ranges agree.
 std::vector<std::string> upgradeTo(int version, SqlDialect dialect);
 
 extern const char* const kReadVersion;    // SELECT version FROM schema_info
@@ -37,9 +38,9 @@ extern const char* const kHistoryFailedItems;
 
 // $1 since (inclusive, "YYYY-MM-DD" or ""), $2 until (exclusive: the day after, or "9999").
 std::string yield(YieldGrouping by, SqlDialect dialect);
-// $1 since, $2 until, $3 top N. wholeHistory: no lower bound was given (the join order
-// differs; the answer does not).
-std::string failureTop(SqlDialect dialect, bool wholeHistory);
-std::string failureTotals(SqlDialect dialect, bool wholeHistory);
+// $1 since, $2 until, $3 top N: kind, grp, name, outcome, runs failing it.
+extern const char* const kFailureTop;
+// $1 since, $2 until: failing runs, failed items.
+extern const char* const kFailureTotals;
 
 }  // namespace query_sql

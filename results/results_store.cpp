@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "results/query_sql.h"
+#include "results/run_summaries.h"
 #include "results/run_text.h"
 #include "text/json_value.h"
 #include "text/user_text.h"
@@ -264,6 +265,9 @@ StoreResult ResultsStore::insertRun(const RunRecord& record) {
         !insertLinkEvents(*engine_, record, result.error)) {
         return result;
     }
+    if (!run_summaries::addRun(*engine_, record, result.error)) {
+        return result;
+    }
     result.outcome = StoreOutcome::Stored;
     return result;
 }
@@ -326,18 +330,15 @@ bool ResultsStore::yield(const YieldQuery& query, std::vector<YieldRow>& rows, s
 bool ResultsStore::failures(const FailureQuery& query, FailureReport& report, std::string& error) {
     report = FailureReport();
     std::vector<SqlValue> params = periodParams(query.since, query.until);
-    const bool wholeHistory = query.since.empty();
     std::vector<SqlRow> totals;
     std::vector<SqlRow> top;
     ResultsReadTransaction transaction(*this);
     if (!transaction.begin(error) ||
-        !engine_->execute(query_sql::failureTotals(engine_->dialect(), wholeHistory), params,
-                          &totals, nullptr, error)) {
+        !engine_->execute(query_sql::kFailureTotals, params, &totals, nullptr, error)) {
         return false;
     }
     params.push_back(SqlValue::of(std::int64_t{query.top}));
-    if (!engine_->execute(query_sql::failureTop(engine_->dialect(), wholeHistory), params, &top,
-                          nullptr, error) ||
+    if (!engine_->execute(query_sql::kFailureTop, params, &top, nullptr, error) ||
         !transaction.end(error)) {
         return false;
     }

@@ -14,7 +14,7 @@
 
 // The schema version this program writes; a store at an older version is upgraded when opened,
 // one at a newer version is refused.
-constexpr int kResultsSchemaVersion = 3;
+constexpr int kResultsSchemaVersion = 4;
 
 enum class StoreOutcome { Stored, AlreadyStored, Failed };
 
@@ -46,13 +46,14 @@ struct YieldQuery {
     YieldGrouping by = YieldGrouping::Day;
 };
 
-// Units are counted under the key of their first run in the period (the day or week it
-// started, its station, operator, profile).
+// A unit counts under the key of its first run ever (the day or week it started, its station,
+// operator, profile); a period takes the units whose first run started in it, with all their
+// runs.
 struct YieldRow {
     std::string key;
     std::int64_t unitsTested = 0;
     std::int64_t firstPass = 0;  // units whose first attempt passed
-    std::int64_t finalPass = 0;  // units with a passing run in the period
+    std::int64_t finalPass = 0;  // units with a passing run
     std::int64_t retests = 0;    // runs after a unit's first attempt
 };
 

@@ -4,9 +4,11 @@
 //
 //   zr8-results-bench --postgres URL [--reports N] [--runs N] [--items N] [--repeat N]
 //                     [--folder DIR] [--engines sqlite|postgresql|both]
+//                     [--failed-items-only yes]
 //
 // The large store is filled by the engines themselves (generate_series, a recursive CTE): its
-// runs are 30 s apart from 2026-01-01, half of them retests, one in ten failing one item.
+// runs are 30 s apart from 2026-01-01, half of them retests, one in ten failing one item; then
+// the summaries the queries read are built from them as an upgrade builds them.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +29,7 @@
 #include "results/report_feed.h"
 #include "results/report_record.h"
 #include "results/results_store.h"
+#include "results/run_summaries.h"
 
 namespace {
 
@@ -55,6 +58,9 @@ struct Options {
     int items = 112;
     int repeat = 7;
     std::string engines = "both";  // "sqlite", "postgresql" or "both"
+    // The large store without the items that were met: only the failed ones, which are all the
+    // summaries count. Fills ten times as many runs in the time, for the queries' figures.
+    bool failedItemsOnly = false;
 };
 
 // A format-2 report of one run with its coverage items, as the monitor writes it.
@@ -133,7 +139,7 @@ bool run(ResultsStore& store, const std::string& sql) {
 }
 
 // Fills an empty store with runs of items each, inside the engine.
-bool fill(ResultsStore& store, long runs, int items) {
+bool fill(ResultsStore& store, long runs, int items, bool failedItemsOnly) {
     const bool pg = store.engine().dialect() == SqlDialect::Postgres;
     const std::string n = std::to_string(runs);
     const std::string k = std::to_string(items);
@@ -166,6 +172,10 @@ bool fill(ResultsStore& store, long runs, int items) {
             " THEN 1 ELSE 0 END, 1.25 "
             "FROM generate_series(0, " +
             n + " - 1) g, generate_series(0, " + k + " - 1) i";
+        if (failedItemsOnly) {
+            itemsSql = itemsSql.substr(0, itemsSql.rfind("FROM ")) + "FROM (SELECT g, (g / 10) % " +
+                       k + " AS i FROM generate_series(0, " + n + " - 1) g WHERE g % 10 = 0) f";
+        }
     } else {
         runsSql = "WITH RECURSIVE s(g) AS (SELECT 0 UNION ALL SELECT g + 1 FROM s WHERE g + 1 < " +
                   n +
@@ -189,8 +199,36 @@ bool fill(ResultsStore& store, long runs, int items) {
             k +
             " THEN 1 ELSE 0 END, 1.25 "
             "FROM s, t";
+        if (failedItemsOnly) {
+            itemsSql = itemsSql.substr(0, itemsSql.rfind("FROM ")) + "FROM (SELECT g, (g / 10) % " +
+                       k + " AS i FROM s WHERE g % 10 = 0)";
+        }
     }
     if (!run(store, runsSql) || !run(store, itemsSql) || !store.engine().commit(error)) {
+        store.engine().rollback();
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The summaries the queries read, built from the filled runs as the upgrade of an older store
+// builds them.
+bool buildSummaries(ResultsStore& store) {
+    const bool pg = store.engine().dialect() == SqlDialect::Postgres;
+    std::string error;
+    if (!store.engine().begin(TransactionKind::Write, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    bool ok = true;
+    for (const char* table : run_summaries::kTables) {
+        ok = ok && run(store, std::string("DELETE FROM ") + table);
+    }
+    for (const std::string& statement : run_summaries::buildFromRuns()) {
+        ok = ok && run(store, statement);
+    }
+    if (!ok || !store.engine().commit(error)) {
         store.engine().rollback();
         std::fprintf(stderr, "%s\n", error.c_str());
         return false;
@@ -267,11 +305,19 @@ bool benchEngine(const std::string& name, const std::string& importUrl, const st
         return false;
     }
     start = Clock::now();
-    if (!fill(*store, options.runs, options.items)) {
+    if (!fill(*store, options.runs, options.items, options.failedItemsOnly)) {
         return false;
     }
-    std::printf("%-10s fill        %7ld runs of %d items in %6.1f s (not a goal)\n", name.c_str(),
-                options.runs, options.items, secondsSince(start));
+    std::printf("%-10s fill        %7ld runs of %d items%s in %6.1f s (not a goal)\n", name.c_str(),
+                options.runs, options.items,
+                options.failedItemsOnly ? " (only the failed ones stored)" : "",
+                secondsSince(start));
+    start = Clock::now();
+    if (!buildSummaries(*store)) {
+        return false;
+    }
+    std::printf("%-10s summaries   built from %ld runs in %6.1f s (as an upgrade does)\n",
+                name.c_str(), options.runs, secondsSince(start));
 
     std::vector<YieldRow> yieldRows;
     Timing yieldTime = timeQuery(options.repeat, [&] {
@@ -296,12 +342,10 @@ bool benchEngine(const std::string& name, const std::string& importUrl, const st
                                           SqlValue::of(std::string("9999"))};
     printPlan(*store, "yield --by day",
               query_sql::yield(YieldGrouping::Day, store->engine().dialect()), period);
-    printPlan(*store, "failures (totals)",
-              query_sql::failureTotals(store->engine().dialect(), true), period);
+    printPlan(*store, "failures (totals)", query_sql::kFailureTotals, period);
     std::vector<SqlValue> top = period;
     top.push_back(SqlValue::of(std::int64_t{10}));
-    printPlan(*store, "failures (top)", query_sql::failureTop(store->engine().dialect(), true),
-              top);
+    printPlan(*store, "failures (top)", query_sql::kFailureTop, top);
     return true;
 }
 
@@ -312,7 +356,8 @@ bool dropPostgresTables(const std::string& url) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return false;
     }
-    for (const char* table : {"items", "link_events", "runs", "schema_info"}) {
+    for (const char* table : {"items", "link_events", "runs", "schema_info", "unit_summary",
+                              "yield_rollup", "failure_rollup", "failure_days"}) {
         if (!engine->execute(std::string("DROP TABLE IF EXISTS ") + table, {}, nullptr, nullptr,
                              error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
@@ -345,6 +390,8 @@ int main(int argc, char** argv) {
             options.engines = value;
         } else if (name == "--folder") {
             options.folder = value;
+        } else if (name == "--failed-items-only") {
+            options.failedItemsOnly = value == "yes";
         } else {
             std::fprintf(stderr, "zr8-results-bench: unknown option %s\n", name.c_str());
             return 2;

@@ -95,8 +95,7 @@ bool loadDashboard(ResultsStore& store, const DashboardQuery& query, DashboardDa
         data = DashboardData();
         return false;
     }
-    // A unit counts once, under the day of its first run in the period: the days add up to the
-    // period.
+    // A unit counts once, under the day of its first run: the days add up to the period.
     for (const YieldRow& row : days) {
         loaded.days.push_back({row.key, clampedCount(row.unitsTested), clampedCount(row.firstPass),
                                clampedCount(row.finalPass)});

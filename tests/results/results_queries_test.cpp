@@ -119,9 +119,15 @@ TEST_P(StoreQueries, YieldCountsFirstPassFinalPassAndRetestsPerKey) {
         {"by operator",
          {"", "", YieldGrouping::Operator},
          {{"Ann", 3, 1, 3, 3}, {"Bo", 2, 1, 1, 0}}},
-        // One day, both ends inclusive: U2 enters on its third attempt, which passed but not
-        // first time, and is a retest.
-        {"one day", {"2026-12-08", "2026-12-08", YieldGrouping::Day}, {{"2026-12-08", 3, 1, 2, 1}}},
+        // A period takes the units whose first run started in it, with all their runs: U2,
+        // first tested on the 7th, counts there with its pass and retests of the 8th, and not
+        // on the 8th.
+        {"first day",
+         {"2026-12-07", "2026-12-07", YieldGrouping::Day},
+         {{"2026-12-07", 2, 1, 2, 2}}},
+        {"second day",
+         {"2026-12-08", "2026-12-08", YieldGrouping::Day},
+         {{"2026-12-08", 2, 1, 1, 0}}},
         {"since only", {"2026-12-09", "", YieldGrouping::Station}, {{"A", 1, 0, 1, 1}}},
         {"nothing in the period", {"2026-12-10", "2026-12-13", YieldGrouping::Day}, {}},
     };

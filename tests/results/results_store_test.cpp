@@ -9,6 +9,7 @@
 
 #include "results/import_batch.h"
 #include "results/query_sql.h"
+#include "results/run_summaries.h"
 #include "store_fixture.h"
 
 namespace {
@@ -176,15 +177,26 @@ TEST_P(StoreSchema, ANewStoreHasTheCurrentVersion) {
     EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM schema_info"), 1);
 }
 
-// A store as an earlier program left it: version 2 had runs_unit on (unit, started_at) and
-// not the indexes of version 3; version 1 had no indexes at all.
+// A store as an earlier program left it: version 3 had no summaries; version 2 had runs_unit
+// on (unit, started_at) and not the indexes of version 3; version 1 had no indexes at all.
 void returnToVersion(SqlEngine& engine, int version) {
-    std::vector<std::string> statements = {"DROP INDEX IF EXISTS runs_unit_first",
-                                           "DROP INDEX IF EXISTS runs_verdict",
-                                           "CREATE INDEX runs_unit ON runs (unit, started_at)"};
+    std::vector<std::string> statements;
+    for (const char* table : run_summaries::kTables) {
+        statements.push_back(std::string("DROP TABLE ") + table);
+    }
+    if (version == 2) {
+        for (const char* statement :
+             {"DROP INDEX IF EXISTS runs_unit_first", "DROP INDEX IF EXISTS runs_verdict",
+              "CREATE INDEX runs_unit ON runs (unit, started_at)"}) {
+            statements.push_back(statement);
+        }
+    }
     if (version == 1) {
-        statements = {"DROP INDEX IF EXISTS runs_unit_first", "DROP INDEX IF EXISTS runs_verdict",
-                      "DROP INDEX runs_started", "DROP INDEX items_failed"};
+        for (const char* statement :
+             {"DROP INDEX IF EXISTS runs_unit_first", "DROP INDEX IF EXISTS runs_verdict",
+              "DROP INDEX runs_started", "DROP INDEX items_failed"}) {
+            statements.push_back(statement);
+        }
     }
     std::string error;
     for (const std::string& statement : statements) {
@@ -195,20 +207,55 @@ void returnToVersion(SqlEngine& engine, int version) {
         << error;
 }
 
-TEST_P(StoreSchema, AnOlderStoreIsUpgradedKeepingItsRuns) {
+std::string yieldText(ResultsStore& store, YieldGrouping by) {
+    std::vector<YieldRow> rows;
+    std::string error;
+    EXPECT_TRUE(store.yield({"", "", by}, rows, error)) << error;
+    std::string text;
+    for (const YieldRow& row : rows) {
+        text += row.key + " " + std::to_string(row.unitsTested) + " " +
+                std::to_string(row.firstPass) + " " + std::to_string(row.finalPass) + " " +
+                std::to_string(row.retests) + "\n";
+    }
+    FailureReport report;
+    EXPECT_TRUE(store.failures({10, "", ""}, report, error)) << error;
+    text += "failing runs " + std::to_string(report.failingRuns) + ", failed items " +
+            std::to_string(report.failedItems) + "\n";
+    for (const FailureRow& row : report.rows) {
+        text += row.item + " " + std::to_string(row.count) + "\n";
+    }
+    return text;
+}
+
+// The upgrade builds the summaries from the runs already stored: the answers are those the
+// store gave before, as it kept its summaries run by run.
+TEST_P(StoreSchema, AnOlderStoreIsUpgradedKeepingItsRunsAndAnswers) {
     std::int64_t runs = 0;
-    for (int from : {2, 1}) {
+    for (int from : {3, 2, 1}) {
         SCOPED_TRACE("from version " + std::to_string(from));
+        std::string before;
         {
             std::unique_ptr<ResultsStore> store = open();
             ASSERT_NE(store, nullptr);
-            returnToVersion(store->engine(), from);
-            const std::string id(32, static_cast<char>('c' + from));
+            // A retest that passed, stored before the failed first attempt it followed.
+            const std::string unit = "ZR8-" + std::to_string(from);
+            const std::string id(31, static_cast<char>('c' + from));
             ASSERT_EQ(
-                store->store(fixtureRun(id, "ZR8-1", from, "B", "A", "2026-12-07T08:00:00Z", true))
+                store
+                    ->store(fixtureRun(id + "2", unit, 2, "B", "A",
+                                       "2026-12-0" + std::to_string(from) + "T09:00:00Z", true))
                     .outcome,
                 StoreOutcome::Stored);
-            ++runs;
+            ASSERT_EQ(store
+                          ->store(fixtureRun(id + "1", unit, 1, "C", "D",
+                                             "2026-12-0" + std::to_string(from) + "T08:00:00Z",
+                                             false, {failedValue("Panel 1 / FUEL PUMP", "up")}))
+                          .outcome,
+                      StoreOutcome::Stored);
+            runs += 2;
+            before =
+                yieldText(*store, YieldGrouping::Day) + yieldText(*store, YieldGrouping::Station);
+            returnToVersion(store->engine(), from);
         }
         std::unique_ptr<ResultsStore> store = open();
         ASSERT_NE(store, nullptr);
@@ -217,10 +264,17 @@ TEST_P(StoreSchema, AnOlderStoreIsUpgradedKeepingItsRuns) {
         ASSERT_TRUE(store->schemaVersion(version, error)) << error;
         EXPECT_EQ(version, kResultsSchemaVersion);
         EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM runs"), runs);
-        std::vector<YieldRow> rows;
-        ASSERT_TRUE(store->yield(YieldQuery{}, rows, error)) << error;
-        ASSERT_EQ(rows.size(), 1u);
-        EXPECT_EQ(rows[0].unitsTested, 1);
+        EXPECT_EQ(count(*store, "SELECT COUNT(*) FROM unit_summary"), runs / 2);
+        EXPECT_EQ(yieldText(*store, YieldGrouping::Day) + yieldText(*store, YieldGrouping::Station),
+                  before);
+        // Each unit on the day and at the station of its first attempt, which failed.
+        EXPECT_NE(before.find("2026-12-0" + std::to_string(from) + " 1 0 1 1\n"), std::string::npos)
+            << before;
+        EXPECT_NE(before.find("C " + std::to_string(runs / 2) + " 0 "), std::string::npos)
+            << before;
+        if (from == 3) {
+            continue;
+        }
         // The upgrade made the indexes: dropping one works only when it is there.
         for (const char* index : {"items_failed", "runs_unit_first", "runs_verdict"}) {
             EXPECT_TRUE(store->engine().execute(std::string("DROP INDEX ") + index, {}, nullptr,

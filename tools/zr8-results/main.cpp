@@ -54,7 +54,7 @@ void printUsage() {
         "                     or later\n"
         "  --until DATE       yield, failures, dashboard: runs started on DATE or earlier\n"
         "  --by KEY           yield: day (default), week (from Monday), station, operator or\n"
-        "                     profile; a unit counts under its first run in the period\n"
+        "                     profile; a unit counts under its first run ever\n"
         "  --top N            failures: the N items that fail most (default 10)\n"
         "  --results-spool DIR  sync: the spool folder (default $XDG_STATE_HOME/zr8/spool,\n"
         "                     else ~/.local/state/zr8/spool)\n"

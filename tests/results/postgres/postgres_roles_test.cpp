@@ -69,7 +69,8 @@ TEST(PostgresRoles, EachRoleDoesWhatItNeedsAndNoMore) {
         PgConnection connection(as(owner));
         ASSERT_TRUE(connection.execScript(
             "GRANT SELECT, INSERT ON ALL TABLES IN SCHEMA public TO " + station + ";" +
-            "GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + reader + ";" +
+            "GRANT UPDATE ON unit_summary, yield_rollup, failure_rollup, failure_days TO " +
+            station + ";" + "GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + reader + ";" +
             "ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT SELECT, INSERT ON TABLES TO " +
             station + ";" + "ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT SELECT ON TABLES TO " +
             reader))
@@ -78,7 +79,8 @@ TEST(PostgresRoles, EachRoleDoesWhatItNeedsAndNoMore) {
     {
         auto store = openResultsStore(as(station), error);
         ASSERT_NE(store, nullptr) << error;
-        EXPECT_EQ(store->store(stationRun()).outcome, StoreOutcome::Stored);
+        StoreResult stored = store->store(stationRun());
+        EXPECT_EQ(stored.outcome, StoreOutcome::Stored) << stored.error;
         StoreResult again = store->store(stationRun());
         EXPECT_EQ(again.outcome, StoreOutcome::AlreadyStored) << again.error;
         PgConnection connection(as(station));
@@ -93,6 +95,10 @@ TEST(PostgresRoles, EachRoleDoesWhatItNeedsAndNoMore) {
         std::vector<HistoryRow> rows;
         ASSERT_TRUE(store->history("ZR8-1001", rows, error)) << error;
         EXPECT_EQ(rows.size(), 1u);
+        std::vector<YieldRow> yield;
+        ASSERT_TRUE(store->yield(YieldQuery{}, yield, error)) << error;
+        ASSERT_EQ(yield.size(), 1u);
+        EXPECT_EQ(yield[0].unitsTested, 1);
         RunRecord another = stationRun();
         another.runId = "ffffffffffffffffffffffffffffffff";
         StoreResult refused = store->store(another);
