@@ -3,9 +3,19 @@
 
 #include <cstdio>
 
+#include "link/device_link.h"
+
 ConnectionTable& connectionTable() {
     static ConnectionTable table;
     return table;
+}
+
+ConnectionEntry makeConnectionEntry(std::int16_t kind, std::int16_t index, const char* label) {
+    ConnectionEntry row;
+    row.kind = kind;
+    row.index = index;
+    std::snprintf(row.label, sizeof row.label, "%s", label);
+    return row;
 }
 
 int appendConnection(std::int16_t kind, std::int16_t index, const char* label) {
@@ -13,10 +23,7 @@ int appendConnection(std::int16_t kind, std::int16_t index, const char* label) {
     if (table.connectionCount < 0 || table.connectionCount >= kConnectionTableSize) {
         return 0;
     }
-    ConnectionEntry& row = table.rows[table.connectionCount];
-    row.kind = kind;
-    row.index = index;
-    std::snprintf(row.label, sizeof row.label, "%s", label);
+    table.rows[table.connectionCount] = makeConnectionEntry(kind, index, label);
     table.connectionCount = static_cast<std::int16_t>(table.connectionCount + 1);
     return 1;
 }
@@ -27,4 +34,8 @@ const ConnectionEntry* selectedConnectionEntry() {
         return nullptr;
     }
     return &table.rows[table.selectedConnection];
+}
+
+std::uint32_t selectedSerialBaudRate() {
+    return connectionTable().speedChoice != 0 ? kFastSerialBaudRate : kSlowSerialBaudRate;
 }

@@ -24,9 +24,14 @@ struct ConnectionTable {
 
 ConnectionTable& connectionTable();
 
+// A row of that kind and index; label is copied and cut to fit.
+ConnectionEntry makeConnectionEntry(std::int16_t kind, std::int16_t index, const char* label);
+
 // Appends a row; label is copied and cut to fit. Returns 0, and changes nothing, when the table
 // is full.
 int appendConnection(std::int16_t kind, std::int16_t index, const char* label);
 
 // The selected row, or null when none is selected (or the selection is not a valid row).
 const ConnectionEntry* selectedConnectionEntry();
+// The serial line speed speedChoice stands for: 9600 or 38400 baud.
+std::uint32_t selectedSerialBaudRate();

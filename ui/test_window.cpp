@@ -181,7 +181,9 @@ int openTestWindow() {
     }
 
     const ConnectionEntry* selected = selectedConnectionEntry();
-    openSelectedConnection();
+    if (selected != nullptr) {
+        openDeviceLink(*selected, selectedSerialBaudRate());
+    }
 
     const WindowHandle window = services.createDialog("SERIALWINZR8", nullptr);
     shell.currentWindow = window;

@@ -92,10 +92,8 @@ bool openConnection(int row, int speed, std::string& error) {
         error = "no such connection";
         return false;
     }
-    table.selectedConnection = static_cast<std::int16_t>(row);
-    table.speedChoice = speed == 9600 ? 0 : 1;
     const ConnectionEntry& entry = table.rows[row];
-    openSelectedConnection();
+    openDeviceLink(entry, speed == 9600 ? kSlowSerialBaudRate : kFastSerialBaudRate);
     const DeviceLinkState& link = deviceLinkState();
     if (link.serialHandle == nullptr && link.usbHandle == nullptr) {
         const std::string explained = explainPortFailure(entry.label);

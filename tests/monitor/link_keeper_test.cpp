@@ -38,14 +38,8 @@ void PrintTo(const Case& c, std::ostream* out) {
 
 class LinkKeeperTest : public ::testing::TestWithParam<Case> {
   protected:
-    void SetUp() override {
-        closeDeviceLink();
-        connectionTable() = ConnectionTable{};
-    }
-    void TearDown() override {
-        closeDeviceLink();
-        connectionTable() = ConnectionTable{};
-    }
+    void SetUp() override { closeDeviceLink(); }
+    void TearDown() override { closeDeviceLink(); }
 
     Bytes readLink() {
         std::uint8_t buffer[kDeviceLinkReadSize];
@@ -60,9 +54,8 @@ TEST_P(LinkKeeperTest, TheChosenAdapterIsReopenedWhereverItComesBackAndTheOtherN
     const Case& c = GetParam();
     ftdi.setIdentity(ftdi.addDevice("ZR8 Mainboard"), c.chosen.serialNumber, c.chosen.place);
     ftdi.setIdentity(ftdi.addDevice("ZR8 Mainboard"), c.other.serialNumber, c.other.place);
-    ASSERT_EQ(appendConnection(kUsbConnection, 0, "USB - ZR8 Mainboard"), 1);
-    connectionTable().selectedConnection = 0;
-    openSelectedConnection();
+    openDeviceLink(makeConnectionEntry(kUsbConnection, 0, "USB - ZR8 Mainboard"),
+                   kSlowSerialBaudRate);
     ASSERT_TRUE(ftdi.isOpen(0));
 
     LinkKeeper keeper;
@@ -95,7 +88,9 @@ TEST_P(LinkKeeperTest, TheChosenAdapterIsReopenedWhereverItComesBackAndTheOtherN
     EXPECT_EQ(ftdi.isOpen(1), c.restored);
     if (c.restored) {
         EXPECT_FALSE(keeper.lost());
-        EXPECT_EQ(connectionTable().rows[0].index, 1) << "the row follows the adapter";
+        const ConnectionEntry& opened = deviceLinkState().row;
+        EXPECT_EQ(opened.index, 1) << "the link keeps the adapter's index now";
+        EXPECT_STREQ(opened.label, "USB - ZR8 Mainboard");
         EXPECT_EQ(ftdi.logOf("setBaudRate(USB1, 38400)").size(), 1u);
         ftdi.queue(1, {0x12, 0x81});
         EXPECT_EQ(readLink(), (Bytes{0x12, 0x81}));
@@ -113,12 +108,10 @@ class FtdiWithoutIdentity : public FakeFtdiService {
 
 TEST(LinkKeeperWithoutIdentity, ReportsTheLossAndLooksForNothing) {
     closeDeviceLink();
-    connectionTable() = ConnectionTable{};
     FtdiWithoutIdentity ftdi;
     ftdi.addDevice("ZR8 Mainboard");
-    ASSERT_EQ(appendConnection(kUsbConnection, 0, "USB - ZR8 Mainboard"), 1);
-    connectionTable().selectedConnection = 0;
-    openSelectedConnection();
+    openDeviceLink(makeConnectionEntry(kUsbConnection, 0, "USB - ZR8 Mainboard"),
+                   kSlowSerialBaudRate);
     ASSERT_TRUE(ftdi.isOpen(0));
 
     LinkKeeper keeper;
@@ -136,7 +129,6 @@ TEST(LinkKeeperWithoutIdentity, ReportsTheLossAndLooksForNothing) {
     EXPECT_TRUE(ftdi.log().empty()) << "an adapter it cannot recognise was looked at";
     EXPECT_FALSE(ftdi.isOpen(0));
     closeDeviceLink();
-    connectionTable() = ConnectionTable{};
 }
 
 INSTANTIATE_TEST_SUITE_P(

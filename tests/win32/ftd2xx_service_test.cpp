@@ -100,11 +100,8 @@ TEST_F(Ftd2xxTest, UsbRowOpensAt38400Eight_N_OneAndReadsQueuedBytesAtMost100AtAT
         Ftd2xxService service(library.library);
         installFtdiService(&service);
         attach("XYZ;queue=250");
-        appendConnection(kUsbConnection, 0, "USB - XYZ");
-        connectionTable().selectedConnection = 0;
-        connectionTable().speedChoice = 0;  // the USB line speed does not follow it
-
-        openUsbDevice();
+        // The USB line speed does not follow the COM port's.
+        openDeviceLink(makeConnectionEntry(kUsbConnection, 0, "USB - XYZ"), kSlowSerialBaudRate);
         ASSERT_NE(deviceLinkState().usbHandle, nullptr);
         std::uint8_t buffer[kDeviceLinkReadSize];
         std::vector<std::uint32_t> counts;

@@ -93,11 +93,9 @@ TEST_F(SerialPtyTest, ScanListsTheMappedPortsOnly) {
 }
 
 TEST_F(SerialPtyTest, LinkSendsFramesAndCollectsEveryByteThePanelAnswers) {
-    appendConnection(kSerialConnection, static_cast<std::int16_t>(panelPort - 1),
-                     label(panelPort).c_str());
-    connectionTable().selectedConnection = 0;
-    connectionTable().speedChoice = 1;
-    openSerialPort();
+    openDeviceLink(makeConnectionEntry(kSerialConnection, static_cast<std::int16_t>(panelPort - 1),
+                                       label(panelPort).c_str()),
+                   kFastSerialBaudRate);
     ASSERT_NE(deviceLinkState().serialHandle, nullptr) << "COM" << panelPort << " did not open";
 
     // Before the first frame the panel sends nothing: reads return at once, empty, and leave
