@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "link/connection_table.h"
+#include "link/connection_scan.h"
 #include "link/ftdi_service.h"
 #include "link/serial_port_service.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "link/connection_table.h"
+#include "link/connection_scan.h"
 #include "link/device_link.h"
 
 namespace {
@@ -41,7 +41,7 @@ std::vector<FoundAdapter> lookAtAdapters() {
     if (ftdi.countDevices(count) != kFtdiOk) {
         return found;
     }
-    for (std::uint32_t index = 0; index < count && index < kConnectionTableSize; ++index) {
+    for (std::uint32_t index = 0; index < count && index < kMaxConnections; ++index) {
         FtdiHandle handle = nullptr;
         if (ftdi.openByIndex(static_cast<std::int32_t>(index), handle) != kFtdiOk ||
             handle == nullptr) {

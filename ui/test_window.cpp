@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "app/shell_state.h"
-#include "link/connection_table.h"
+#include "app/connection_table.h"
 #include "link/device_link.h"
 #include "protocol/module_registry.h"
 #include "protocol/output_frames.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "link/connection_table.h"
+#include "link/connection_scan.h"
 #include "link/device_link.h"
 #include "tests/support/counting_allocator.h"
 

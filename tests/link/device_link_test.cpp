@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "link/connection_table.h"
+#include "link/connection_scan.h"
 #include "tests/support/fake_ftdi_service.h"
 #include "tests/support/fake_serial_port_service.h"
 
@@ -33,10 +33,7 @@ const Bytes kFrame = {0x18, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89
 
 class DeviceLinkTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        connectionTable() = ConnectionTable{};
-        deviceLinkState() = DeviceLinkState{};
-    }
+    void SetUp() override { deviceLinkState() = DeviceLinkState{}; }
     // The fakes' handles mean nothing once the fakes are gone.
     void TearDown() override { deviceLinkState() = DeviceLinkState{}; }
 
@@ -385,12 +382,10 @@ TEST_F(OpenUsbTest, AFailedWriteStillReturns1) {
 // --- Which handle, and nothing open ---------------------------------------------------------
 
 // Both kinds open at once (a COM port opened, then an adapter): the kind of the row opened last
-// decides, and the connection window's table and selection play no part.
-TEST_F(DeviceLinkTest, ReadsAndWritesUseTheHandleOfTheKindOpenedLastWhateverTheWindowSelects) {
+// decides.
+TEST_F(DeviceLinkTest, ReadsAndWritesUseTheHandleOfTheKindOpenedLast) {
     serial.addPort(1);
     ftdi.addDevice("XYZ");
-    appendConnection(kSerialConnection, 0, "COMM - COM1");
-    appendConnection(kUsbConnection, 0, "USB - XYZ");
 
     open(kSerialConnection, 0);
     open(kUsbConnection, 0);
@@ -399,14 +394,10 @@ TEST_F(DeviceLinkTest, ReadsAndWritesUseTheHandleOfTheKindOpenedLastWhateverTheW
     serial.queue(1, {0x31});
     serial.clearLog();
 
-    for (const std::int16_t selection : {std::int16_t{-1}, std::int16_t{0}, std::int16_t{1}}) {
-        SCOPED_TRACE("window selection " + std::to_string(selection));
-        connectionTable().selectedConnection = selection;
-        ftdi.queue(0, {0x21, 0x22});
-        EXPECT_EQ(readOnce(), (Bytes{0x21, 0x22}));
-        EXPECT_EQ(writeDeviceLink(kFrame.data(), 11), 1);
-    }
-    EXPECT_EQ(ftdi.writes(0).size(), 3u);
+    ftdi.queue(0, {0x21, 0x22});
+    EXPECT_EQ(readOnce(), (Bytes{0x21, 0x22}));
+    EXPECT_EQ(writeDeviceLink(kFrame.data(), 11), 1);
+    EXPECT_EQ(ftdi.writes(0), (std::vector<Bytes>{kFrame}));
     EXPECT_TRUE(serial.log().empty()) << "the COM port opened first is not used";
 
     closeDeviceLink();
@@ -436,15 +427,6 @@ TEST_F(DeviceLinkTest, WithNothingOpenReadsAndWritesReturn0AndCloseMakesNoCall) 
         closeDeviceLink();
         EXPECT_TRUE(serial.log().empty());
         EXPECT_TRUE(ftdi.log().empty());
-    }
-}
-
-// The window's speed choice: 0 is 9600 baud, anything else 38400.
-TEST_F(DeviceLinkTest, TheWindowsSpeedChoiceStandsFor9600Or38400Baud) {
-    for (const auto& [choice, baudRate] : std::vector<std::pair<std::int16_t, std::uint32_t>>{
-             {0, 9600}, {1, 38400}, {-1, 38400}, {200, 38400}}) {
-        connectionTable().speedChoice = choice;
-        EXPECT_EQ(selectedSerialBaudRate(), baudRate) << "speedChoice " << choice;
     }
 }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "link/connection_table.h"
+#include "link/connection_scan.h"
 #include "link/device_link.h"
 #include "link/ftdi_service.h"
 #include "link/serial_port_service.h"

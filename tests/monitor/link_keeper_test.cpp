@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "link/connection_table.h"
+#include "link/connection_scan.h"
 #include "link/device_link.h"
 #include "tests/support/fake_ftdi_service.h"
 

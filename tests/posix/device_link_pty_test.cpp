@@ -6,7 +6,7 @@
 
 #include <ostream>
 
-#include "link/connection_table.h"
+#include "link/connection_scan.h"
 #include "link/device_link.h"
 #include "link/posix/serial_port_posix.h"
 #include "tests/posix/posix_test_support.h"

@@ -3,7 +3,7 @@
 // or the line is stalled. Every operator new of this test program is counted.
 #include <gtest/gtest.h>
 
-#include "link/connection_table.h"
+#include "link/connection_scan.h"
 #include "link/device_link.h"
 #include "link/posix/serial_port_posix.h"
 #include "tests/posix/posix_test_support.h"

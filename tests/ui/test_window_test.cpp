@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell.h"
-#include "link/connection_table.h"
+#include "app/connection_table.h"
 #include "protocol/output_frames.h"
 #include "protocol/report_state.h"
 #include "tests/support/fake_ftdi_service.h"

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "link/connection_table.h"
+#include "link/connection_scan.h"
 #include "link/device_link.h"
 #include "link/posix/ftdi_libftdi.h"
 #include "protocol/output_frames.h"

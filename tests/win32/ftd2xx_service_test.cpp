@@ -11,7 +11,7 @@
 
 #include "app/connection_window.h"
 #include "app/shell.h"
-#include "link/connection_table.h"
+#include "app/connection_table.h"
 #include "link/device_link.h"
 #include "link/win32/ftd2xx_service.h"
 #include "tests/support/fake_serial_port_service.h"

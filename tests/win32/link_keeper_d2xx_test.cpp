@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "link/connection_table.h"
+#include "link/connection_scan.h"
 #include "link/device_link.h"
 #include "link/win32/ftd2xx_service.h"
 #include "monitor/program/link_keeper.h"

@@ -13,7 +13,7 @@
 
 #include "app/connection_window.h"
 #include "app/shell.h"
-#include "link/connection_table.h"
+#include "link/connection_scan.h"
 #include "link/device_link.h"
 #include "link/win32/serial_port_win32.h"
 #include "tests/support/tool_fixture.h"

@@ -1,5 +1,5 @@
-// The process-wide connection table.
-#include "link/connection_table.h"
+// The process-wide connection table of the connection window.
+#include "app/connection_table.h"
 
 #include <cstdio>
 
@@ -8,14 +8,6 @@
 ConnectionTable& connectionTable() {
     static ConnectionTable table;
     return table;
-}
-
-ConnectionEntry makeConnectionEntry(std::int16_t kind, std::int16_t index, const char* label) {
-    ConnectionEntry row;
-    row.kind = kind;
-    row.index = index;
-    std::snprintf(row.label, sizeof row.label, "%s", label);
-    return row;
 }
 
 int appendConnection(std::int16_t kind, std::int16_t index, const char* label) {
