@@ -13,6 +13,7 @@
 #include "link/connection_scan.h"
 #include "link/device_link.h"
 #include "tests/support/fake_ftdi_service.h"
+#include "tests/support/fake_serial_port_service.h"
 
 namespace {
 
@@ -95,6 +96,35 @@ TEST_P(LinkKeeperTest, TheChosenAdapterIsReopenedWhereverItComesBackAndTheOtherN
         ftdi.queue(1, {0x12, 0x81});
         EXPECT_EQ(readLink(), (Bytes{0x12, 0x81}));
     }
+}
+
+// A COM port comes back under its number and is opened at the speed it ran at, under the row's
+// label: the reconnect needs nothing but what the link opened.
+TEST(LinkKeeperComPort, TheSamePortIsReopenedAtTheSameSpeedOnceItIsBack) {
+    closeDeviceLink();
+    FakeSerialPortService serial;
+    serial.addPort(3);
+    openDeviceLink(makeConnectionEntry(kSerialConnection, 2, "COMM - COM3"), kFastSerialBaudRate);
+    ASSERT_TRUE(serial.isOpen(3));
+
+    LinkKeeper keeper;
+    ASSERT_TRUE(keeper.remember());
+    serial.removePort(3);
+    std::uint8_t buffer[kDeviceLinkReadSize];
+    EXPECT_EQ(readDeviceLink(buffer), 0u);
+    EXPECT_EQ(keeper.afterRead(0, 1.0), LinkKeeper::Change::Lost);
+    serial.clearLog();
+    EXPECT_EQ(keeper.afterRead(0, 1.5), LinkKeeper::Change::None) << "COM3 is not back yet";
+    EXPECT_EQ(serial.log(), (std::vector<std::string>{"open(COM3)"}));
+
+    serial.addPort(3);
+    EXPECT_EQ(keeper.afterRead(0, 2.0), LinkKeeper::Change::Restored);
+    EXPECT_TRUE(serial.isOpen(3));
+    EXPECT_EQ(serial.baudRate(3), 38400u);
+    EXPECT_STREQ(deviceLinkState().row.label, "COMM - COM3");
+    serial.queue(3, {0x70, 0x81});
+    EXPECT_EQ(readDeviceLink(buffer), 2u);
+    closeDeviceLink();
 }
 
 // A library that tells no identity: the loss is still reported, and nothing is looked for.
