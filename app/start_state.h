@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/shell.h"
-#include "link/connection_table.h"
+#include "dialogs/connection_table.h"
 #include "link/device_link.h"
 #include "protocol/module_registry.h"
 #include "protocol/output_frames.h"

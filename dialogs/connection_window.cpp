@@ -1,13 +1,9 @@
-// Hardware scan and selection in the connection window.
+// The hardware scan's rows listed in the connection window, and the choice of one of them.
 #include "dialogs/connection_window.h"
 
-#include <cstdio>
-#include <cstring>
-
+#include "dialogs/connection_table.h"
 #include "dialogs/window_switch.h"
-#include "link/connection_table.h"
-#include "link/ftdi_service.h"
-#include "link/serial_port_service.h"
+#include "link/connection_scan.h"
 #include "ui/connection_window_ids.h"
 #include "window/shell_state.h"
 
@@ -44,38 +40,6 @@ void handleSelectionChange(WindowHandle window) {
 
 }  // namespace
 
-void scanUsbDevices(WindowHandle window) {
-    FtdiService& ftdi = ftdiService();
-    std::uint32_t count = 0;
-    if (ftdi.countDevices(count) != kFtdiOk || count == 0) {
-        return;
-    }
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const auto index = static_cast<std::int32_t>(i);
-        FtdiHandle handle = nullptr;
-        if (ftdi.openByIndex(index, handle) != kFtdiOk || handle == nullptr) {
-            continue;
-        }
-        char description[kFtdiDescriptionSize] = {};
-        const FtdiStatus status = ftdi.readDescription(handle, description);
-        char label[kConnectionLabelSize];
-        if (status == kFtdiOk) {
-            // The adapter fills all 64 bytes as it likes: take no more than the buffer holds,
-            // terminated or not.
-            const int length = static_cast<int>(strnlen(description, sizeof description));
-            std::snprintf(label, sizeof label, "USB - %.*s", length, description);
-            addConnection(window, kUsbConnection, static_cast<std::int16_t>(index), label);
-        } else if (status == kFtdiEepromNotProgrammed) {
-            addConnection(window, kUsbConnection, static_cast<std::int16_t>(index),
-                          "USB - Nicht programmiert");
-        }
-        ftdi.close(handle);
-        if (i >= 0x7FFF) {
-            break;  // the table keeps device indices in 16 bits
-        }
-    }
-}
-
 void scanHardware(WindowHandle window) {
     WindowServices& services = windowServices();
     ConnectionTable& table = connectionTable();
@@ -97,17 +61,9 @@ void scanHardware(WindowHandle window) {
     enableSpeedChoice(window, false);
     services.checkRadioButton(window, kSpeed9600Id, kSpeed38400Id, kSpeed9600Id);
 
-    SerialPortService& serial = serialPortService();
-    for (int port = kFirstProbedPort; port <= kLastProbedPort; ++port) {
-        if (!serial.probePort(port)) {
-            continue;  // missing, or held by another program
-        }
-        char label[kConnectionLabelSize];
-        std::snprintf(label, sizeof label, "COMM - COM%d", port);
-        addConnection(window, kSerialConnection, static_cast<std::int16_t>(port - 1), label);
+    for (const ConnectionEntry& row : scanConnections()) {
+        addConnection(window, row.kind, row.index, row.label);
     }
-
-    scanUsbDevices(window);
 
     if (notice != nullptr) {
         services.destroyWindow(notice);

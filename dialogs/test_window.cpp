@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "link/connection_table.h"
+#include "dialogs/connection_table.h"
 #include "link/device_link.h"
 #include "protocol/module_registry.h"
 #include "protocol/output_frames.h"
@@ -181,7 +181,9 @@ int openTestWindow() {
     }
 
     const ConnectionEntry* selected = selectedConnectionEntry();
-    openSelectedConnection();
+    if (selected != nullptr) {
+        openDeviceLink(*selected, selectedSerialBaudRate());
+    }
 
     const WindowHandle window = services.createDialog("SERIALWINZR8", nullptr);
     shell.currentWindow = window;

@@ -1,17 +1,12 @@
 // The device link over the process-wide serial port and FTDI services. Which handle a read or
-// write uses is decided on every call by the kind of the selected row: 1 is a USB adapter, any
-// other kind a COM port. With no valid row selected the operations do nothing.
+// write uses is decided by the kind of the row the link was opened for: 1 is a USB adapter, any
+// other kind a COM port. Before anything was opened the operations do nothing.
 #include "link/device_link.h"
 
 #include <algorithm>
 
-#include "link/connection_table.h"
-
 namespace {
 
-constexpr std::uint32_t kUsbBaudRate = 38400;
-constexpr std::uint32_t kSerialFastBaudRate = 38400;
-constexpr std::uint32_t kSerialSlowBaudRate = 9600;
 constexpr std::uint8_t kEightDataBits = 8;
 constexpr std::uint8_t kOneStopBit = 0;
 constexpr std::uint8_t kNoParity = 0;
@@ -31,62 +26,31 @@ bool adapterGone(FtdiStatus status) {
            status == kFtdiDeviceNotOpened || status == kFtdiIoError;
 }
 
-}  // namespace
-
-DeviceLinkState& deviceLinkState() {
-    static DeviceLinkState state;
-    return state;
-}
-
-void openUsbDevice() {
-    const ConnectionEntry* row = selectedConnectionEntry();
-    if (row == nullptr) {
-        return;
-    }
+void openUsbDevice(const ConnectionEntry& row) {
     // An earlier handle never survives, whether this row opens or not.
     DeviceLinkState& link = deviceLinkState();
     link.usbHandle = nullptr;
-    link.gone = false;
-    if (!isUsbRow(*row)) {
-        return;
-    }
     FtdiService& ftdi = ftdiService();
     // Whether the adapter opened shows in the handle alone: a failed open leaves it null.
-    ftdi.openByIndex(row->index, link.usbHandle);
+    ftdi.openByIndex(row.index, link.usbHandle);
     if (link.usbHandle == nullptr) {
         return;
     }
     // Made whatever their results: an adapter that refuses a setting stays open.
-    ftdi.setBaudRate(link.usbHandle, kUsbBaudRate);
+    ftdi.setBaudRate(link.usbHandle, kAdapterBaudRate);
     ftdi.setDataCharacteristics(link.usbHandle, kEightDataBits, kOneStopBit, kNoParity);
     ftdi.setFlowControl(link.usbHandle, kNoFlowControl, 0, 0);
     ftdi.setLatencyTimer(link.usbHandle, kUsbLatencyMs);
     ftdi.purge(link.usbHandle, kFtdiPurgeReceive | kFtdiPurgeTransmit);
 }
 
-void openSelectedConnection() {
-    const ConnectionEntry* row = selectedConnectionEntry();
-    if (row != nullptr && isUsbRow(*row)) {
-        openUsbDevice();
-    } else {
-        openSerialPort();
-    }
-}
-
-void openSerialPort() {
-    const ConnectionEntry* row = selectedConnectionEntry();
-    if (row == nullptr || row->kind != kSerialConnection) {
-        return;
-    }
+void openSerialPort(const ConnectionEntry& row, std::uint32_t baudRate) {
     DeviceLinkState& link = deviceLinkState();
     SerialPortService& serial = serialPortService();
-    link.gone = false;
-    link.serialHandle = serial.openPort(row->index + 1);
+    link.serialHandle = serial.openPort(row.index + 1);
     if (link.serialHandle == nullptr) {
         return;
     }
-    const std::uint32_t baudRate =
-        connectionTable().speedChoice != 0 ? kSerialFastBaudRate : kSerialSlowBaudRate;
     if (!serial.configurePort(link.serialHandle, baudRate)) {
         serial.closePort(link.serialHandle);
         link.serialHandle = nullptr;
@@ -96,13 +60,29 @@ void openSerialPort() {
     serial.purgePort(link.serialHandle);
 }
 
-std::uint32_t readDeviceLink(std::uint8_t (&buffer)[kDeviceLinkReadSize]) {
-    const ConnectionEntry* row = selectedConnectionEntry();
-    if (row == nullptr) {
-        return 0;
-    }
+}  // namespace
+
+DeviceLinkState& deviceLinkState() {
+    static DeviceLinkState state;
+    return state;
+}
+
+void openDeviceLink(const ConnectionEntry& row, std::uint32_t serialBaudRate) {
     DeviceLinkState& link = deviceLinkState();
-    if (isUsbRow(*row)) {
+    link.row = row;
+    link.gone = false;
+    if (isUsbRow(row)) {
+        link.baudRate = kAdapterBaudRate;
+        openUsbDevice(row);
+    } else if (row.kind == kSerialConnection) {
+        link.baudRate = serialBaudRate;
+        openSerialPort(row, serialBaudRate);
+    }
+}
+
+std::uint32_t readDeviceLink(std::uint8_t (&buffer)[kDeviceLinkReadSize]) {
+    DeviceLinkState& link = deviceLinkState();
+    if (isUsbRow(link.row)) {
         if (link.usbHandle == nullptr) {
             return 0;
         }
@@ -141,13 +121,12 @@ bool deviceLinkGone() {
 }
 
 int writeDeviceLink(const std::uint8_t* bytes, std::uint32_t length) {
-    const ConnectionEntry* row = selectedConnectionEntry();
-    if (row == nullptr || (bytes == nullptr && length != 0)) {
+    if (bytes == nullptr && length != 0) {
         return 0;
     }
     const DeviceLinkState& link = deviceLinkState();
     // The write's own outcome is not examined: a frame lost on the line is not resent.
-    if (isUsbRow(*row)) {
+    if (isUsbRow(link.row)) {
         if (link.usbHandle == nullptr) {
             return 0;
         }

@@ -1,10 +1,11 @@
-// Finding the selected connection again by what it is, not by where it was listed.
+// Finding the open connection again by what it is, not by where it was listed.
 #include "link/link_identity.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "link/connection_table.h"
+#include "link/connection_scan.h"
 #include "link/device_link.h"
 
 namespace {
@@ -40,7 +41,7 @@ std::vector<FoundAdapter> lookAtAdapters() {
     if (ftdi.countDevices(count) != kFtdiOk) {
         return found;
     }
-    for (std::uint32_t index = 0; index < count && index < kConnectionTableSize; ++index) {
+    for (std::uint32_t index = 0; index < count && index < kMaxConnections; ++index) {
         FtdiHandle handle = nullptr;
         if (ftdi.openByIndex(static_cast<std::int32_t>(index), handle) != kFtdiOk ||
             handle == nullptr) {
@@ -59,14 +60,13 @@ std::vector<FoundAdapter> lookAtAdapters() {
 }  // namespace
 
 bool identifyOpenLink(LinkIdentity& identity) {
-    const ConnectionEntry* row = selectedConnectionEntry();
     const DeviceLinkState& link = deviceLinkState();
-    if (row == nullptr) {
-        return false;
-    }
+    const ConnectionEntry& row = link.row;
     identity = LinkIdentity{};
-    if (row->kind != kUsbConnection) {
-        identity.portNumber = row->index + 1;
+    identity.label = fieldText(row.label);
+    identity.baudRate = link.baudRate;
+    if (row.kind != kUsbConnection) {
+        identity.portNumber = row.index + 1;
         return link.serialHandle != nullptr;
     }
     identity.usb = true;
@@ -103,22 +103,15 @@ bool isSameAdapter(const LinkIdentity& identity, const FtdiIdentity& found,
 
 bool reopenLink(const LinkIdentity& identity) {
     closeDeviceLink();
-    ConnectionTable& table = connectionTable();
-    const int selected = table.selectedConnection;
-    if (selected < 0 || selected >= table.connectionCount) {
-        return false;
-    }
-    ConnectionEntry& row = table.rows[selected];
+    ConnectionEntry row;
+    std::snprintf(row.label, sizeof row.label, "%s", identity.label.c_str());
     if (!identity.usb) {
-        if (row.kind == kUsbConnection || row.index + 1 != identity.portNumber) {
-            return false;
-        }
-        openSerialPort();
+        row.kind = kSerialConnection;
+        row.index = static_cast<std::int16_t>(identity.portNumber - 1);
+        openDeviceLink(row, identity.baudRate);
         return deviceLinkState().serialHandle != nullptr;
     }
-    if (row.kind != kUsbConnection) {
-        return false;
-    }
+    row.kind = kUsbConnection;
     const std::vector<FoundAdapter> adapters = lookAtAdapters();
     int sameSerial = 0;
     for (const FoundAdapter& adapter : adapters) {
@@ -131,7 +124,7 @@ bool reopenLink(const LinkIdentity& identity) {
             continue;
         }
         row.index = static_cast<std::int16_t>(adapter.index);
-        openUsbDevice();
+        openDeviceLink(row, identity.baudRate);
         // Adapters may have come and gone between the look and the open: ask it again.
         const FtdiHandle handle = deviceLinkState().usbHandle;
         FtdiIdentity opened;

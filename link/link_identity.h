@@ -18,10 +18,13 @@ struct LinkIdentity {
     // Another adapter answers with the same serial number (cheap or cloned chips): then the
     // place must match as well.
     bool serialShared = false;
+    // What it is opened with again: the label of the row it was opened for and the line speed.
+    std::string label;
+    std::uint32_t baudRate = 0;
 };
 
-// The identity of the link open now for the selected row (an adapter's is read from it, and the
-// other adapters are asked whether they share its serial number). false when nothing is open.
+// The identity of the link open now (an adapter's is read from it, and the other adapters are
+// asked whether they share its serial number). false when nothing is open.
 bool identifyOpenLink(LinkIdentity& identity);
 
 // Whether an adapter that calls itself so is the one identity names: the same serial number, or
@@ -29,7 +32,7 @@ bool identifyOpenLink(LinkIdentity& identity);
 bool isSameAdapter(const LinkIdentity& identity, const FtdiIdentity& found,
                    const std::string& foundDescription, bool serialShared);
 
-// Opens the link of identity again for the selected row, if it is there now: the same COM port
-// at the chosen speed, or the adapter found by a fresh look at every adapter (the row's device
-// index follows it). Anything open is closed first. true when the link is open.
+// Opens the link of identity again, if it is there now: the same COM port at the same speed, or
+// the adapter found by a fresh look at every adapter, at whatever device index it has now.
+// Anything open is closed first. true when the link is open.
 bool reopenLink(const LinkIdentity& identity);

@@ -4,8 +4,6 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "dialogs/connection_window.h"
-#include "link/connection_table.h"
 #include "link/device_link.h"
 #include "link/serial_port_service.h"
 
@@ -58,14 +56,11 @@ std::string explainPortFailure(const std::string& name) {
     return "COM" + std::to_string(port) + device + ": " + failure.reason;
 }
 
-std::vector<std::string> scanConnections() {
-    // The rows come from the connection table; the scan's window updates go to the silent
-    // window services, which have no window to give it.
-    scanHardware(nullptr);
+std::vector<std::string> connectionLabels(const std::vector<ConnectionEntry>& rows) {
     std::vector<std::string> labels;
-    const ConnectionTable& table = connectionTable();
-    for (int row = 0; row < table.connectionCount; ++row) {
-        labels.emplace_back(table.rows[row].label);
+    labels.reserve(rows.size());
+    for (const ConnectionEntry& row : rows) {
+        labels.emplace_back(row.label);
     }
     return labels;
 }
@@ -86,16 +81,8 @@ int findConnection(const std::vector<std::string>& labels, const std::string& na
     return -1;
 }
 
-bool openConnection(int row, int speed, std::string& error) {
-    ConnectionTable& table = connectionTable();
-    if (row < 0 || row >= table.connectionCount) {
-        error = "no such connection";
-        return false;
-    }
-    table.selectedConnection = static_cast<std::int16_t>(row);
-    table.speedChoice = speed == 9600 ? 0 : 1;
-    const ConnectionEntry& entry = table.rows[row];
-    openSelectedConnection();
+bool openConnection(const ConnectionEntry& entry, int speed, std::string& error) {
+    openDeviceLink(entry, speed == 9600 ? kSlowSerialBaudRate : kFastSerialBaudRate);
     const DeviceLinkState& link = deviceLinkState();
     if (link.serialHandle == nullptr && link.usbHandle == nullptr) {
         const std::string explained = explainPortFailure(entry.label);

@@ -5,17 +5,18 @@
 #include <string>
 #include <vector>
 
-// Runs the desktop program's hardware scan on a screenless connection window and returns the
-// labels of the rows it found, in its order.
-std::vector<std::string> scanConnections();
+#include "link/connection_scan.h"
+
+// The labels of the hardware scan's rows (scanConnections), in its order.
+std::vector<std::string> connectionLabels(const std::vector<ConnectionEntry>& rows);
 
 // The row of the scan that name means: its number (1 for the first row), its label, or a short
 // serial name such as "COM3" for "COMM - COM3" (case does not matter). -1 when none matches.
 int findConnection(const std::vector<std::string>& labels, const std::string& name);
 
-// Selects that row and opens it at speed (serial rows; adapters always run at 38400). false with
-// a one-line error when it could not be opened.
-bool openConnection(int row, int speed, std::string& error);
+// Opens that row of the scan at speed (serial rows; adapters always run at 38400). false with a
+// one-line error when it could not be opened.
+bool openConnection(const ConnectionEntry& row, int speed, std::string& error);
 
 // The COM port a name means: 5 for "COM5" or "COMM - COM5" (any case); 0 when it names none.
 int comPortNumber(const std::string& name);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "capture/capture_file.h"
+#include "link/connection_scan.h"
 #include "link/device_link.h"
 #include "link/platform_services.h"
 #include "monitor/program/connection.h"
@@ -26,7 +27,7 @@ void requestStop(int) {
 }
 
 int listConnections() {
-    const std::vector<std::string> labels = scanConnections();
+    const std::vector<std::string> labels = connectionLabels(scanConnections());
     if (labels.empty()) {
         std::fputs("no COM port (COM1..COM8) and no FTDI adapter found\n", stderr);
     }
@@ -91,7 +92,8 @@ int main(int argc, char** argv) {
         }
         record.connection = "replay of " + options.replayPath;
     } else {
-        const std::vector<std::string> labels = scanConnections();
+        const std::vector<ConnectionEntry> rows = scanConnections();
+        const std::vector<std::string> labels = connectionLabels(rows);
         const int row = findConnection(labels, options.connection);
         if (row < 0) {
             // A COM port the scan passed over: the path the port map gave it and the system's
@@ -104,7 +106,7 @@ int main(int argc, char** argv) {
                            "\" found (not attached, or in use by another program); --list shows "
                            "what is there");
         }
-        if (!openConnection(row, options.speed, error)) {
+        if (!openConnection(rows[static_cast<std::size_t>(row)], options.speed, error)) {
             return failRun(error);
         }
         record.connection = labels[static_cast<std::size_t>(row)];

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/shell.h"
+#include "dialogs/connection_table.h"
 #include "dialogs/connection_window.h"
-#include "link/connection_table.h"
 #include "tests/support/fake_ftdi_service.h"
 #include "tests/support/fake_serial_port_service.h"
 #include "tests/support/tool_fixture.h"
@@ -212,6 +212,16 @@ TEST_F(ConnectionWindowTest, CreateMovesTheWindowAndQuitEndsTheProgram) {
     command(kConnectionQuitId);
     EXPECT_TRUE(screen.quitPosted());
     EXPECT_TRUE(screen.exists(window)) << "the window stays until the loop has ended";
+}
+
+// What the test window opens a COM port at: 0 is 9600 baud, anything else 38400.
+TEST(ConnectionTableSpeed, TheSpeedChoiceStandsFor9600Or38400Baud) {
+    for (const auto& [choice, baudRate] : std::vector<std::pair<std::int16_t, std::uint32_t>>{
+             {0, 9600}, {1, 38400}, {-1, 38400}, {200, 38400}}) {
+        connectionTable().speedChoice = choice;
+        EXPECT_EQ(selectedSerialBaudRate(), baudRate) << "speedChoice " << choice;
+    }
+    connectionTable() = ConnectionTable{};
 }
 
 }  // namespace

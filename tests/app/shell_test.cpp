@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell.h"
-#include "link/connection_table.h"
+#include "link/connection_scan.h"
 #include "protocol/module_registry.h"
 #include "protocol/report_state.h"
 #include "tests/support/fake_ftdi_service.h"

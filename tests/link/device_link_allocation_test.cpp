@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "link/connection_table.h"
+#include "link/connection_scan.h"
 #include "link/device_link.h"
 #include "tests/support/counting_allocator.h"
 
@@ -85,30 +85,29 @@ TEST(DeviceLinkAllocation, ReadsAndWritesOfEitherKindAllocateNothing) {
     BusyAdapter adapter;
     installSerialPortService(&serial);
     installFtdiService(&adapter);
-    connectionTable() = ConnectionTable{};
     deviceLinkState() = DeviceLinkState{};
-    appendConnection(kSerialConnection, 0, "COMM - COM1");
-    appendConnection(kUsbConnection, 0, "USB - Nicht programmiert");
-    connectionTable().selectedConnection = 0;
-    openSerialPort();
-    connectionTable().selectedConnection = 1;
-    openUsbDevice();
+    const ConnectionEntry rows[2] = {
+        makeConnectionEntry(kSerialConnection, 0, "COMM - COM1"),
+        makeConnectionEntry(kUsbConnection, 0, "USB - Nicht programmiert")};
     std::uint8_t buffer[kDeviceLinkReadSize];
     const std::uint8_t frame[11] = {0x18, 0x80};
 
-    const long before = heapAllocations();
+    long allocations = 0;
     std::uint32_t delivered = 0;
-    for (int cycle = 0; cycle < 200; ++cycle) {
-        connectionTable().selectedConnection = static_cast<std::int16_t>(cycle % 2);
-        delivered += readDeviceLink(buffer);
-        writeDeviceLink(frame, sizeof frame);
+    for (const ConnectionEntry& row : rows) {
+        openDeviceLink(row, kFastSerialBaudRate);
+        const long before = heapAllocations();
+        for (int cycle = 0; cycle < 100; ++cycle) {
+            delivered += readDeviceLink(buffer);
+            writeDeviceLink(frame, sizeof frame);
+        }
+        allocations += heapAllocations() - before;
     }
-    const long after = heapAllocations();
 
     closeDeviceLink();
     installSerialPortService(nullptr);
     installFtdiService(nullptr);
-    EXPECT_EQ(after - before, 0);
+    EXPECT_EQ(allocations, 0);
     EXPECT_EQ(delivered, 200u * kDeviceLinkReadSize);
     EXPECT_EQ(serial.bytesRead, 100u * kDeviceLinkReadSize);
     EXPECT_EQ(adapter.bytesRead, 100u * kDeviceLinkReadSize);

@@ -1,6 +1,7 @@
 // The device link over fake ports and adapters: how each kind is opened and configured, what
-// happens when opening fails, how reads and writes pick their handle from the selected row,
-// and that reads never hand the caller more than its 100-byte buffer holds.
+// happens when opening fails, how reads and writes pick their handle from the row that was
+// opened (never from the connection window's selection), and that reads never hand the caller
+// more than its 100-byte buffer holds.
 #include "link/device_link.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "link/connection_table.h"
+#include "link/connection_scan.h"
 #include "tests/support/fake_ftdi_service.h"
 #include "tests/support/fake_serial_port_service.h"
 
@@ -32,20 +33,13 @@ const Bytes kFrame = {0x18, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89
 
 class DeviceLinkTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        connectionTable() = ConnectionTable{};
-        deviceLinkState() = DeviceLinkState{};
-    }
+    void SetUp() override { deviceLinkState() = DeviceLinkState{}; }
     // The fakes' handles mean nothing once the fakes are gone.
     void TearDown() override { deviceLinkState() = DeviceLinkState{}; }
 
-    // Appends a row and selects it.
-    static void selectNewRow(std::int16_t kind, std::int16_t index) {
-        ASSERT_EQ(appendConnection(kind, index, "row"), 1);
-        select(connectionTable().connectionCount - 1);
-    }
-    static void select(int row) {
-        connectionTable().selectedConnection = static_cast<std::int16_t>(row);
+    static void open(std::int16_t kind, std::int16_t index,
+                     std::uint32_t serialBaudRate = kSlowSerialBaudRate) {
+        openDeviceLink(makeConnectionEntry(kind, index, "row"), serialBaudRate);
     }
 
     // One read through the link, as the bytes it delivered.
@@ -65,7 +59,7 @@ class DeviceLinkTest : public ::testing::Test {
 struct SerialOpenCase {
     const char* name;
     std::int16_t index;
-    std::int16_t speedChoice;
+    std::uint32_t serialBaudRate;
     int portNumber;
     std::uint32_t baudRate;
 };
@@ -80,10 +74,8 @@ class SerialOpenTest : public DeviceLinkTest,
 TEST_P(SerialOpenTest, OpensThePortOfTheRowAtTheChosenSpeedThenMakesReadsNonBlockingThenPurges) {
     const SerialOpenCase& c = GetParam();
     serial.addPort(c.portNumber);
-    selectNewRow(kSerialConnection, c.index);
-    connectionTable().speedChoice = c.speedChoice;
 
-    openSerialPort();
+    open(kSerialConnection, c.index, c.serialBaudRate);
 
     const std::string com = "COM" + std::to_string(c.portNumber);
     EXPECT_EQ(serial.log(), (Log{"open(" + com + ")",
@@ -93,15 +85,16 @@ TEST_P(SerialOpenTest, OpensThePortOfTheRowAtTheChosenSpeedThenMakesReadsNonBloc
     EXPECT_TRUE(serial.isOpen(c.portNumber));
     EXPECT_EQ(deviceLinkState().usbHandle, nullptr);
     EXPECT_TRUE(ftdi.log().empty());
+    EXPECT_EQ(deviceLinkState().row.index, c.index);
+    EXPECT_EQ(deviceLinkState().baudRate, c.baudRate) << "the link keeps the speed it runs at";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, SerialOpenTest,
-    ::testing::Values(SerialOpenCase{"Index7Speed0IsCom8At9600", 7, 0, 8, 9600},
-                      SerialOpenCase{"Index7Speed1IsCom8At38400", 7, 1, 8, 38400},
-                      SerialOpenCase{"AnyNonZeroSpeedIs38400", 7, -1, 8, 38400},
-                      SerialOpenCase{"Index0IsCom1", 0, 0, 1, 9600},
-                      SerialOpenCase{"Index2IsCom3", 2, 200, 3, 38400}),
+    ::testing::Values(SerialOpenCase{"Index7At9600IsCom8At9600", 7, 9600, 8, 9600},
+                      SerialOpenCase{"Index7At38400IsCom8At38400", 7, 38400, 8, 38400},
+                      SerialOpenCase{"Index0IsCom1", 0, 9600, 1, 9600},
+                      SerialOpenCase{"Index2IsCom3", 2, 38400, 3, 38400}),
     [](const ::testing::TestParamInfo<SerialOpenCase>& tested) { return tested.param.name; });
 
 struct SerialOpenFailureCase {
@@ -119,9 +112,8 @@ class SerialOpenFailureTest : public DeviceLinkTest,
 
 TEST_P(SerialOpenFailureTest, LeavesNoPortOpenAndTheLinkSilent) {
     GetParam().arrange(serial);
-    selectNewRow(kSerialConnection, 2);
 
-    openSerialPort();
+    open(kSerialConnection, 2);
 
     EXPECT_EQ(serial.log(), GetParam().expectedLog);
     EXPECT_EQ(deviceLinkState().serialHandle, nullptr);
@@ -152,21 +144,20 @@ INSTANTIATE_TEST_SUITE_P(
         return tested.param.name;
     });
 
-TEST_F(DeviceLinkTest, OpeningTheComPortOfARowThatIsNotSerialTouchesNothing) {
+TEST_F(DeviceLinkTest, ARowOfAnUnknownKindOpensNothingAndLeavesTheOpenPortAlone) {
     serial.addPort(1);
-    selectNewRow(kSerialConnection, 0);
-    openSerialPort();
-    const SerialPort open = deviceLinkState().serialHandle;
-    ASSERT_NE(open, nullptr);
+    ftdi.addDevice("XYZ");
+    open(kSerialConnection, 0);
+    const SerialPort port = deviceLinkState().serialHandle;
+    ASSERT_NE(port, nullptr);
+    serial.clearLog();
 
-    for (const std::int16_t kind : {kUsbConnection, std::int16_t{2}}) {
-        SCOPED_TRACE("kind " + std::to_string(kind));
-        selectNewRow(kind, 0);
-        serial.clearLog();
-        openSerialPort();
-        EXPECT_TRUE(serial.log().empty());
-        EXPECT_EQ(deviceLinkState().serialHandle, open);
-    }
+    open(2, 0);
+
+    EXPECT_TRUE(serial.log().empty());
+    EXPECT_TRUE(ftdi.log().empty());
+    EXPECT_EQ(deviceLinkState().serialHandle, port);
+    EXPECT_EQ(deviceLinkState().usbHandle, nullptr);
 }
 
 // --- Opening a USB adapter ----------------------------------------------------------------------
@@ -174,14 +165,12 @@ TEST_F(DeviceLinkTest, OpeningTheComPortOfARowThatIsNotSerialTouchesNothing) {
 TEST_F(DeviceLinkTest, OpensTheAdapterOfTheRowAt38400EightNOneWithoutFlowControlAndPurgesBoth) {
     ftdi.addDevice("first");
     ftdi.addDevice("second");
-    selectNewRow(kUsbConnection, 1);
 
-    for (const std::int16_t speedChoice : {0, 1, -1}) {
-        SCOPED_TRACE("speedChoice " + std::to_string(speedChoice));
-        connectionTable().speedChoice = speedChoice;
+    for (const std::uint32_t serialBaudRate : {9600u, 38400u, 0u}) {
+        SCOPED_TRACE("serial speed " + std::to_string(serialBaudRate));
         ftdi.clearLog();
 
-        openUsbDevice();
+        open(kUsbConnection, 1, serialBaudRate);
 
         EXPECT_EQ(
             ftdi.log(),
@@ -190,6 +179,7 @@ TEST_F(DeviceLinkTest, OpensTheAdapterOfTheRowAt38400EightNOneWithoutFlowControl
         EXPECT_NE(deviceLinkState().usbHandle, nullptr);
         EXPECT_TRUE(ftdi.isOpen(1));
         EXPECT_FALSE(ftdi.isOpen(0));
+        EXPECT_EQ(deviceLinkState().baudRate, 38400u) << "the speed the adapter runs at";
         closeDeviceLink();
     }
     EXPECT_TRUE(serial.log().empty());
@@ -198,9 +188,8 @@ TEST_F(DeviceLinkTest, OpensTheAdapterOfTheRowAt38400EightNOneWithoutFlowControl
 TEST_F(DeviceLinkTest, AnAdapterThatRefusesItsSettingsStaysOpenAndServesReads) {
     ftdi.addDevice("stubborn");
     ftdi.failConfiguration(0);
-    selectNewRow(kUsbConnection, 0);
 
-    openUsbDevice();
+    open(kUsbConnection, 0);
 
     EXPECT_EQ(ftdi.log().size(), 6u) << "every setting is still tried";
     ASSERT_NE(deviceLinkState().usbHandle, nullptr);
@@ -211,7 +200,6 @@ TEST_F(DeviceLinkTest, AnAdapterThatRefusesItsSettingsStaysOpenAndServesReads) {
 
 struct UsbOpenFailureCase {
     const char* name;
-    std::int16_t kind;
     std::int16_t index;
     Log expectedLog;
 };
@@ -227,30 +215,25 @@ class UsbOpenFailureTest : public DeviceLinkTest,
 TEST_P(UsbOpenFailureTest, LeavesUsbHandleNullEvenWhenItHeldAnAdapter) {
     ftdi.addDevice("good");
     ftdi.addDeviceFailingOpen();
-    selectNewRow(kUsbConnection, 0);
-    openUsbDevice();
+    open(kUsbConnection, 0);
     ASSERT_NE(deviceLinkState().usbHandle, nullptr);
 
-    selectNewRow(GetParam().kind, GetParam().index);
     ftdi.clearLog();
-    openUsbDevice();
+    open(kUsbConnection, GetParam().index);
 
     EXPECT_EQ(ftdi.log(), GetParam().expectedLog);
     EXPECT_EQ(deviceLinkState().usbHandle, nullptr);
     EXPECT_FALSE(ftdi.isOpen(1));
-    if (GetParam().kind == kUsbConnection) {
-        ftdi.clearLog();
-        EXPECT_EQ(readDeviceLink(buffer), 0u);
-        EXPECT_EQ(writeDeviceLink(kFrame.data(), 11), 0);
-        EXPECT_TRUE(ftdi.log().empty());
-    }
+    ftdi.clearLog();
+    EXPECT_EQ(readDeviceLink(buffer), 0u);
+    EXPECT_EQ(writeDeviceLink(kFrame.data(), 11), 0);
+    EXPECT_TRUE(ftdi.log().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, UsbOpenFailureTest,
-    ::testing::Values(UsbOpenFailureCase{"AdapterFailsToOpen", kUsbConnection, 1, {"open(1)"}},
-                      UsbOpenFailureCase{"NoAdapterAtThatIndex", kUsbConnection, 5, {"open(5)"}},
-                      UsbOpenFailureCase{"SerialRow", kSerialConnection, 0, {}}),
+    ::testing::Values(UsbOpenFailureCase{"AdapterFailsToOpen", 1, {"open(1)"}},
+                      UsbOpenFailureCase{"NoAdapterAtThatIndex", 5, {"open(5)"}}),
     [](const ::testing::TestParamInfo<UsbOpenFailureCase>& tested) { return tested.param.name; });
 
 // --- Reading and writing an open link, either kind ---------------------------------------------
@@ -263,13 +246,11 @@ class OpenLinkTest : public DeviceLinkTest, public ::testing::WithParamInterface
         DeviceLinkTest::SetUp();
         if (usb()) {
             ftdi.addDevice("XYZ");
-            selectNewRow(kUsbConnection, 0);
-            openUsbDevice();
+            open(kUsbConnection, 0);
             ASSERT_NE(deviceLinkState().usbHandle, nullptr);
         } else {
             serial.addPort(1);
-            selectNewRow(kSerialConnection, 0);
-            openSerialPort();
+            open(kSerialConnection, 0);
             ASSERT_NE(deviceLinkState().serialHandle, nullptr);
         }
         serial.clearLog();
@@ -360,8 +341,7 @@ class OpenUsbTest : public DeviceLinkTest {
     void SetUp() override {
         DeviceLinkTest::SetUp();
         ftdi.addDevice("XYZ");
-        selectNewRow(kUsbConnection, 0);
-        openUsbDevice();
+        open(kUsbConnection, 0);
         ASSERT_NE(deviceLinkState().usbHandle, nullptr);
         ftdi.clearLog();
     }
@@ -401,94 +381,53 @@ TEST_F(OpenUsbTest, AFailedWriteStillReturns1) {
 
 // --- Which handle, and nothing open ---------------------------------------------------------
 
-// Rows: 0 COM1, 1 adapter 0, 2 an unknown kind (handled as serial).
-TEST_F(DeviceLinkTest, EachReadAndWriteUsesTheHandleOfTheSelectedRowsKind) {
+// Both kinds open at once (a COM port opened, then an adapter): the kind of the row opened last
+// decides.
+TEST_F(DeviceLinkTest, ReadsAndWritesUseTheHandleOfTheKindOpenedLast) {
     serial.addPort(1);
     ftdi.addDevice("XYZ");
-    selectNewRow(kSerialConnection, 0);
-    openSerialPort();
-    selectNewRow(kUsbConnection, 0);
+
+    open(kSerialConnection, 0);
+    open(kUsbConnection, 0);
+    ASSERT_NE(deviceLinkState().serialHandle, nullptr);
+    ASSERT_NE(deviceLinkState().usbHandle, nullptr);
+    serial.queue(1, {0x31});
     serial.clearLog();
 
-    // Only the COM port is open: the USB row finds no handle.
-    serial.queue(1, {0x11, 0x12, 0x13});
-    EXPECT_EQ(readDeviceLink(buffer), 0u);
-    EXPECT_EQ(writeDeviceLink(kFrame.data(), 11), 0);
-    EXPECT_TRUE(serial.log().empty());
-
-    openUsbDevice();
-    ASSERT_NE(deviceLinkState().usbHandle, nullptr);
-    ASSERT_NE(deviceLinkState().serialHandle, nullptr);
-    selectNewRow(2, 0);
     ftdi.queue(0, {0x21, 0x22});
+    EXPECT_EQ(readOnce(), (Bytes{0x21, 0x22}));
+    EXPECT_EQ(writeDeviceLink(kFrame.data(), 11), 1);
+    EXPECT_EQ(ftdi.writes(0), (std::vector<Bytes>{kFrame}));
+    EXPECT_TRUE(serial.log().empty()) << "the COM port opened first is not used";
 
-    struct Step {
-        int row;
-        Bytes expectedRead;
-    };
-    for (const Step& step : {Step{1, {0x21, 0x22}}, Step{0, {0x11, 0x12, 0x13}}, Step{2, {}}}) {
-        SCOPED_TRACE("row " + std::to_string(step.row));
-        select(step.row);
-        EXPECT_EQ(readOnce(), step.expectedRead);
-        EXPECT_EQ(writeDeviceLink(kFrame.data(), 11), 1);
-    }
-    EXPECT_EQ(ftdi.writes(0).size(), 1u);
-    EXPECT_EQ(serial.writes(1).size(), 2u);
+    closeDeviceLink();
+    EXPECT_EQ(ftdi.openDeviceCount() + serial.openPortCount(), 0) << "closing closes both";
+    open(kSerialConnection, 0);
+    serial.queue(1, {0x11, 0x12, 0x13});
+    EXPECT_EQ(readOnce(), (Bytes{0x11, 0x12, 0x13}));
 }
 
+// Before anything was opened, and after a row that failed to open, the link does nothing.
 TEST_F(DeviceLinkTest, WithNothingOpenReadsAndWritesReturn0AndCloseMakesNoCall) {
-    serial.addPort(1);
-    ftdi.addDevice("XYZ");
-    appendConnection(kSerialConnection, 0, "COMM - COM1");
-    appendConnection(kUsbConnection, 0, "USB - XYZ");
+    serial.holdPort(1);
+    ftdi.addDeviceFailingOpen();
     serial.queue(1, {1, 2});
     ftdi.queue(0, {3, 4});
+    EXPECT_EQ(readDeviceLink(buffer), 0u);
+    EXPECT_EQ(writeDeviceLink(kFrame.data(), 11), 0);
+    closeDeviceLink();
 
-    for (const int row : {0, 1}) {
-        SCOPED_TRACE("row " + std::to_string(row));
-        select(row);
+    for (const std::int16_t kind : {kSerialConnection, kUsbConnection}) {
+        SCOPED_TRACE("kind " + std::to_string(kind));
+        open(kind, 0);  // neither COM1 nor adapter 0 opens
+        serial.clearLog();
+        ftdi.clearLog();
         EXPECT_EQ(readDeviceLink(buffer), 0u);
         EXPECT_EQ(writeDeviceLink(kFrame.data(), 11), 0);
         closeDeviceLink();
+        EXPECT_TRUE(serial.log().empty());
+        EXPECT_TRUE(ftdi.log().empty());
     }
-    EXPECT_TRUE(serial.log().empty());
-    EXPECT_TRUE(ftdi.log().empty());
-}
-
-// No valid row selected: nothing is opened, read or written, and nothing outside the table is
-// looked at. Closing does not depend on the selection.
-TEST_F(DeviceLinkTest, AnInvalidSelectionDoesNothingButCloseStillCloses) {
-    serial.addPort(1);
-    ftdi.addDevice("XYZ");
-    selectNewRow(kSerialConnection, 0);
-    openSerialPort();
-    selectNewRow(kUsbConnection, 0);
-    openUsbDevice();
-    const DeviceLinkState opened = deviceLinkState();
-    ASSERT_NE(opened.serialHandle, nullptr);
-    ASSERT_NE(opened.usbHandle, nullptr);
-    serial.queue(1, {1});
-    ftdi.queue(0, {2});
-    serial.clearLog();
-    ftdi.clearLog();
-
-    for (const int selection :
-         {-1, 2, kConnectionTableSize - 1, kConnectionTableSize, -32768, 32767}) {
-        SCOPED_TRACE("selectedConnection " + std::to_string(selection));
-        select(selection);
-        openSerialPort();
-        openUsbDevice();
-        EXPECT_EQ(readDeviceLink(buffer), 0u);
-        EXPECT_EQ(writeDeviceLink(kFrame.data(), 11), 0);
-        EXPECT_EQ(deviceLinkState().serialHandle, opened.serialHandle);
-        EXPECT_EQ(deviceLinkState().usbHandle, opened.usbHandle);
-    }
-    EXPECT_TRUE(serial.log().empty());
-    EXPECT_TRUE(ftdi.log().empty());
-
-    closeDeviceLink();
-    EXPECT_EQ(ftdi.log(), (Log{"close(USB0)"}));
-    EXPECT_EQ(serial.log(), (Log{"close(COM1)"}));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "link/connection_table.h"
+#include "link/connection_scan.h"
 #include "link/device_link.h"
 #include "link/ftdi_service.h"
 #include "link/serial_port_service.h"
@@ -74,16 +74,12 @@ TEST(ServiceInstallers, AFakeThatGoesAwayRestoresTheStandIns) {
 }
 
 TEST(ServiceInstallers, OverTheStandInsTheLinkStaysClosed) {
-    connectionTable() = ConnectionTable{};
     deviceLinkState() = DeviceLinkState{};
-    appendConnection(kSerialConnection, 0, "COMM - COM1");
-    appendConnection(kUsbConnection, 0, "USB - XYZ");
     std::uint8_t buffer[kDeviceLinkReadSize];
     const std::uint8_t frame[11] = {};
-    for (std::int16_t row = 0; row < 2; ++row) {
-        connectionTable().selectedConnection = row;
-        openSerialPort();
-        openUsbDevice();
+    for (const ConnectionEntry& row : {makeConnectionEntry(kSerialConnection, 0, "COMM - COM1"),
+                                       makeConnectionEntry(kUsbConnection, 0, "USB - XYZ")}) {
+        openDeviceLink(row, kFastSerialBaudRate);
         EXPECT_EQ(readDeviceLink(buffer), 0u);
         EXPECT_EQ(writeDeviceLink(frame, sizeof frame), 0);
     }

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "link/connection_table.h"
+#include "link/connection_scan.h"
 #include "link/device_link.h"
 #include "tests/support/fake_ftdi_service.h"
+#include "tests/support/fake_serial_port_service.h"
 
 namespace {
 
@@ -38,14 +39,8 @@ void PrintTo(const Case& c, std::ostream* out) {
 
 class LinkKeeperTest : public ::testing::TestWithParam<Case> {
   protected:
-    void SetUp() override {
-        closeDeviceLink();
-        connectionTable() = ConnectionTable{};
-    }
-    void TearDown() override {
-        closeDeviceLink();
-        connectionTable() = ConnectionTable{};
-    }
+    void SetUp() override { closeDeviceLink(); }
+    void TearDown() override { closeDeviceLink(); }
 
     Bytes readLink() {
         std::uint8_t buffer[kDeviceLinkReadSize];
@@ -60,9 +55,8 @@ TEST_P(LinkKeeperTest, TheChosenAdapterIsReopenedWhereverItComesBackAndTheOtherN
     const Case& c = GetParam();
     ftdi.setIdentity(ftdi.addDevice("ZR8 Mainboard"), c.chosen.serialNumber, c.chosen.place);
     ftdi.setIdentity(ftdi.addDevice("ZR8 Mainboard"), c.other.serialNumber, c.other.place);
-    ASSERT_EQ(appendConnection(kUsbConnection, 0, "USB - ZR8 Mainboard"), 1);
-    connectionTable().selectedConnection = 0;
-    openSelectedConnection();
+    openDeviceLink(makeConnectionEntry(kUsbConnection, 0, "USB - ZR8 Mainboard"),
+                   kSlowSerialBaudRate);
     ASSERT_TRUE(ftdi.isOpen(0));
 
     LinkKeeper keeper;
@@ -95,11 +89,42 @@ TEST_P(LinkKeeperTest, TheChosenAdapterIsReopenedWhereverItComesBackAndTheOtherN
     EXPECT_EQ(ftdi.isOpen(1), c.restored);
     if (c.restored) {
         EXPECT_FALSE(keeper.lost());
-        EXPECT_EQ(connectionTable().rows[0].index, 1) << "the row follows the adapter";
+        const ConnectionEntry& opened = deviceLinkState().row;
+        EXPECT_EQ(opened.index, 1) << "the link keeps the adapter's index now";
+        EXPECT_STREQ(opened.label, "USB - ZR8 Mainboard");
         EXPECT_EQ(ftdi.logOf("setBaudRate(USB1, 38400)").size(), 1u);
         ftdi.queue(1, {0x12, 0x81});
         EXPECT_EQ(readLink(), (Bytes{0x12, 0x81}));
     }
+}
+
+// A COM port comes back under its number and is opened at the speed it ran at, under the row's
+// label: the reconnect needs nothing but what the link opened.
+TEST(LinkKeeperComPort, TheSamePortIsReopenedAtTheSameSpeedOnceItIsBack) {
+    closeDeviceLink();
+    FakeSerialPortService serial;
+    serial.addPort(3);
+    openDeviceLink(makeConnectionEntry(kSerialConnection, 2, "COMM - COM3"), kFastSerialBaudRate);
+    ASSERT_TRUE(serial.isOpen(3));
+
+    LinkKeeper keeper;
+    ASSERT_TRUE(keeper.remember());
+    serial.removePort(3);
+    std::uint8_t buffer[kDeviceLinkReadSize];
+    EXPECT_EQ(readDeviceLink(buffer), 0u);
+    EXPECT_EQ(keeper.afterRead(0, 1.0), LinkKeeper::Change::Lost);
+    serial.clearLog();
+    EXPECT_EQ(keeper.afterRead(0, 1.5), LinkKeeper::Change::None) << "COM3 is not back yet";
+    EXPECT_EQ(serial.log(), (std::vector<std::string>{"open(COM3)"}));
+
+    serial.addPort(3);
+    EXPECT_EQ(keeper.afterRead(0, 2.0), LinkKeeper::Change::Restored);
+    EXPECT_TRUE(serial.isOpen(3));
+    EXPECT_EQ(serial.baudRate(3), 38400u);
+    EXPECT_STREQ(deviceLinkState().row.label, "COMM - COM3");
+    serial.queue(3, {0x70, 0x81});
+    EXPECT_EQ(readDeviceLink(buffer), 2u);
+    closeDeviceLink();
 }
 
 // A library that tells no identity: the loss is still reported, and nothing is looked for.
@@ -113,12 +138,10 @@ class FtdiWithoutIdentity : public FakeFtdiService {
 
 TEST(LinkKeeperWithoutIdentity, ReportsTheLossAndLooksForNothing) {
     closeDeviceLink();
-    connectionTable() = ConnectionTable{};
     FtdiWithoutIdentity ftdi;
     ftdi.addDevice("ZR8 Mainboard");
-    ASSERT_EQ(appendConnection(kUsbConnection, 0, "USB - ZR8 Mainboard"), 1);
-    connectionTable().selectedConnection = 0;
-    openSelectedConnection();
+    openDeviceLink(makeConnectionEntry(kUsbConnection, 0, "USB - ZR8 Mainboard"),
+                   kSlowSerialBaudRate);
     ASSERT_TRUE(ftdi.isOpen(0));
 
     LinkKeeper keeper;
@@ -136,7 +159,6 @@ TEST(LinkKeeperWithoutIdentity, ReportsTheLossAndLooksForNothing) {
     EXPECT_TRUE(ftdi.log().empty()) << "an adapter it cannot recognise was looked at";
     EXPECT_FALSE(ftdi.isOpen(0));
     closeDeviceLink();
-    connectionTable() = ConnectionTable{};
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,7 +6,7 @@
 
 #include <ostream>
 
-#include "link/connection_table.h"
+#include "link/connection_scan.h"
 #include "link/device_link.h"
 #include "link/posix/serial_port_posix.h"
 #include "tests/posix/posix_test_support.h"
@@ -23,15 +23,15 @@ class PtyDeviceLinkTest : public ::testing::Test {
         environment.clearPortVariables();
         environment.set("ZR8_COM5", pty.path());
         installSerialPortService(&service);
-        connectionTable() = ConnectionTable{};
         deviceLinkState() = DeviceLinkState{};
-        ASSERT_EQ(appendConnection(kSerialConnection, 4, "COMM - COM5"), 1);
-        connectionTable().selectedConnection = 0;
     }
     void TearDown() override {
         closeDeviceLink();
         installSerialPortService(nullptr);
-        connectionTable() = ConnectionTable{};
+    }
+
+    static void openCom5(std::uint32_t baudRate = kSlowSerialBaudRate) {
+        openDeviceLink(makeConnectionEntry(kSerialConnection, 4, "COMM - COM5"), baudRate);
     }
 
     Bytes readLink() {
@@ -47,12 +47,12 @@ class PtyDeviceLinkTest : public ::testing::Test {
 };
 
 struct SpeedCase {
-    std::int16_t speedChoice;
+    std::uint32_t baudRate;
     speed_t speed;
 };
 
 void PrintTo(const SpeedCase& tested, std::ostream* out) {
-    *out << "speedChoice " << tested.speedChoice;
+    *out << tested.baudRate << " baud";
 }
 
 class PtyDeviceLinkSpeedTest : public PtyDeviceLinkTest,
@@ -62,9 +62,8 @@ TEST_P(PtyDeviceLinkSpeedTest, OpensTheMappedPtyMovesBytesBothWaysAndClosesItFre
     // Sent before the link opened: the purge of the opening drops it.
     ASSERT_TRUE(pty.send({0x70, 0x81, 0x82}));
     ASSERT_TRUE(pty.waitForSlaveInput(3));
-    connectionTable().speedChoice = GetParam().speedChoice;
 
-    openSerialPort();
+    openCom5(GetParam().baudRate);
     ASSERT_NE(deviceLinkState().serialHandle, nullptr);
     termios line{};
     ASSERT_EQ(::tcgetattr(pty.peer(), &line), 0);
@@ -95,8 +94,7 @@ TEST_P(PtyDeviceLinkSpeedTest, OpensTheMappedPtyMovesBytesBothWaysAndClosesItFre
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, PtyDeviceLinkSpeedTest,
-                         ::testing::Values(SpeedCase{0, B9600}, SpeedCase{1, B38400},
-                                           SpeedCase{7, B38400}));
+                         ::testing::Values(SpeedCase{9600, B9600}, SpeedCase{38400, B38400}));
 
 TEST_F(PtyDeviceLinkTest, APortHeldByAnotherCopyLeavesTheLinkClosedAndSilent) {
     const int holder = ::open(pty.path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -104,7 +102,7 @@ TEST_F(PtyDeviceLinkTest, APortHeldByAnotherCopyLeavesTheLinkClosedAndSilent) {
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
     ASSERT_TRUE(pty.send({0x70, 0x81}));
 
-    openSerialPort();
+    openCom5();
     EXPECT_EQ(deviceLinkState().serialHandle, nullptr);
     EXPECT_TRUE(readLink().empty());
     const Bytes frame = byteRun(11);
@@ -114,7 +112,7 @@ TEST_F(PtyDeviceLinkTest, APortHeldByAnotherCopyLeavesTheLinkClosedAndSilent) {
 }
 
 TEST_F(PtyDeviceLinkTest, ThePanelGoingAwayLeavesReadsAtZeroWritesReturningAndTheLinkGone) {
-    openSerialPort();
+    openCom5();
     ASSERT_NE(deviceLinkState().serialHandle, nullptr);
     EXPECT_TRUE(readLink().empty());
     EXPECT_FALSE(deviceLinkGone()) << "nothing arrived is not gone";

@@ -3,7 +3,7 @@
 // or the line is stalled. Every operator new of this test program is counted.
 #include <gtest/gtest.h>
 
-#include "link/connection_table.h"
+#include "link/connection_scan.h"
 #include "link/device_link.h"
 #include "link/posix/serial_port_posix.h"
 #include "tests/posix/posix_test_support.h"
@@ -21,10 +21,7 @@ TEST(PtySerialAllocation, ReadsAndWritesThroughTheLinkAllocateNothing) {
     environment.set("ZR8_COM5", pty.path());
     PosixSerialPortService service;
     installSerialPortService(&service);
-    connectionTable() = ConnectionTable{};
-    ASSERT_EQ(appendConnection(kSerialConnection, 4, "COMM - COM5"), 1);
-    connectionTable().selectedConnection = 0;
-    openSerialPort();
+    openDeviceLink(makeConnectionEntry(kSerialConnection, 4, "COMM - COM5"), kSlowSerialBaudRate);
     ASSERT_NE(deviceLinkState().serialHandle, nullptr);
 
     const Bytes arriving = posix_test::byteRun(250);
@@ -49,7 +46,6 @@ TEST(PtySerialAllocation, ReadsAndWritesThroughTheLinkAllocateNothing) {
     EXPECT_EQ(allocations, 0);
     closeDeviceLink();
     installSerialPortService(nullptr);
-    connectionTable() = ConnectionTable{};
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 #include "app/qt/qt_window_services.h"
 #include "app/shell.h"
-#include "link/connection_table.h"
+#include "dialogs/connection_table.h"
 #include "tests/qt/qt_wait.h"
 #include "tests/support/fake_ftdi_service.h"
 #include "tests/support/fake_serial_port_service.h"

@@ -96,6 +96,15 @@ std::vector<std::vector<std::uint8_t>> FakeSerialPortService::writes(int portNum
     return port == nullptr ? std::vector<std::vector<std::uint8_t>>{} : port->writes;
 }
 
+bool FakeSerialPortService::portGone(SerialPort handle) {
+    for (const auto& [number, port] : ports_) {
+        if (port.openToken != 0 && handleFor(port.openToken) == handle) {
+            return false;
+        }
+    }
+    return handle != nullptr;
+}
+
 FakeSerialPortService::Port* FakeSerialPortService::use(const char* call, SerialPort handle,
                                                         const std::string& arguments) {
     for (auto& [number, port] : ports_) {

@@ -60,6 +60,8 @@ class FakeSerialPortService : public SerialPortService {
     std::uint32_t readPort(SerialPort port, std::uint8_t* buffer, std::uint32_t capacity) override;
     void writePort(SerialPort port, const std::uint8_t* bytes, std::uint32_t length) override;
     void closePort(SerialPort port) override;
+    // A handle whose port was unplugged (removePort) is gone; asking is not logged.
+    bool portGone(SerialPort port) override;
 
   private:
     struct Port {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/shell.h"
+#include "dialogs/connection_table.h"
 #include "dialogs/test_window.h"
-#include "link/connection_table.h"
 #include "protocol/output_frames.h"
 #include "protocol/report_state.h"
 #include "tests/support/fake_ftdi_service.h"

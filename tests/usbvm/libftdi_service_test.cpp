@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "link/connection_table.h"
+#include "link/connection_scan.h"
 #include "link/device_link.h"
 #include "link/posix/ftdi_libftdi.h"
 #include "protocol/output_frames.h"
@@ -146,11 +146,8 @@ TEST_F(LibftdiServiceTest, CountsOpensAndDescribesEachAdapter) {
 
 TEST_F(LibftdiServiceTest, DeviceLinkOpensTheAdapterWithOneMillisecondLatency) {
     installFtdiService(&service_);
-    ConnectionTable& table = connectionTable();
-    table = ConnectionTable{};
-    ASSERT_EQ(appendConnection(kUsbConnection, 0, "USB - QEMU USB SERIAL"), 1);
-    table.selectedConnection = 0;
-    openUsbDevice();
+    openDeviceLink(makeConnectionEntry(kUsbConnection, 0, "USB - QEMU USB SERIAL"),
+                   kSlowSerialBaudRate);
     const FtdiHandle handle = deviceLinkState().usbHandle;
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(service_.latencyTimerMs(handle), 1);
@@ -168,7 +165,6 @@ TEST_F(LibftdiServiceTest, DeviceLinkOpensTheAdapterWithOneMillisecondLatency) {
     closeDeviceLink();
     EXPECT_EQ(deviceLinkState().usbHandle, nullptr);
     installFtdiService(nullptr);
-    table = ConnectionTable{};
 }
 
 TEST_F(LibftdiServiceTest, WritesAFrameWhole) {

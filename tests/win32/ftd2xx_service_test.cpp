@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "app/shell.h"
-#include "dialogs/connection_window.h"
-#include "link/connection_table.h"
+#include "dialogs/connection_table.h"
 #include "link/device_link.h"
 #include "link/win32/ftd2xx_service.h"
 #include "tests/support/fake_serial_port_service.h"
@@ -100,11 +99,8 @@ TEST_F(Ftd2xxTest, UsbRowOpensAt38400Eight_N_OneAndReadsQueuedBytesAtMost100AtAT
         Ftd2xxService service(library.library);
         installFtdiService(&service);
         attach("XYZ;queue=250");
-        appendConnection(kUsbConnection, 0, "USB - XYZ");
-        connectionTable().selectedConnection = 0;
-        connectionTable().speedChoice = 0;  // the USB line speed does not follow it
-
-        openUsbDevice();
+        // The USB line speed does not follow the COM port's.
+        openDeviceLink(makeConnectionEntry(kUsbConnection, 0, "USB - XYZ"), kSlowSerialBaudRate);
         ASSERT_NE(deviceLinkState().usbHandle, nullptr);
         std::uint8_t buffer[kDeviceLinkReadSize];
         std::vector<std::uint32_t> counts;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "link/connection_table.h"
+#include "link/connection_scan.h"
 #include "link/device_link.h"
 #include "link/win32/ftd2xx_service.h"
 #include "monitor/program/link_keeper.h"
@@ -64,13 +64,9 @@ void PrintTo(const Case& c, std::ostream* out) {
 
 class D2xxLinkKeeperTest : public ::testing::TestWithParam<Case> {
   protected:
-    void SetUp() override {
-        closeDeviceLink();
-        connectionTable() = ConnectionTable{};
-    }
+    void SetUp() override { closeDeviceLink(); }
     void TearDown() override {
         closeDeviceLink();
-        connectionTable() = ConnectionTable{};
         installFtdiService(nullptr);
     }
 
@@ -99,9 +95,8 @@ TEST_P(D2xxLinkKeeperTest, TheChosenAdapterIsReopenedWhereverItComesBackAndTheOt
     const std::string other = item(c.other);
     library.attach(item(c.chosen) + ";" + other + ";queue=2");
     ASSERT_TRUE(service.available());
-    ASSERT_EQ(appendConnection(kUsbConnection, 0, "USB - ZR8 Mainboard"), 1);
-    connectionTable().selectedConnection = 0;
-    openSelectedConnection();
+    openDeviceLink(makeConnectionEntry(kUsbConnection, 0, "USB - ZR8 Mainboard"),
+                   kSlowSerialBaudRate);
     ASSERT_NE(deviceLinkState().usbHandle, nullptr);
 
     LinkKeeper keeper;
@@ -137,7 +132,7 @@ TEST_P(D2xxLinkKeeperTest, TheChosenAdapterIsReopenedWhereverItComesBackAndTheOt
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "baud 38400"), c.restored ? 1 : 0);
     if (c.restored) {
         EXPECT_FALSE(keeper.lost());
-        EXPECT_EQ(connectionTable().rows[0].index, 1) << "the row follows the adapter";
+        EXPECT_EQ(deviceLinkState().row.index, 1) << "the link keeps the adapter's index now";
         // The last open is the chosen adapter's, set up for the link.
         const auto opened = std::find(calls.rbegin(), calls.rend(), "open 1").base();
         ASSERT_NE(opened, calls.begin());

@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "app/shell.h"
-#include "dialogs/connection_window.h"
-#include "link/connection_table.h"
+#include "link/connection_scan.h"
 #include "link/device_link.h"
 #include "link/win32/serial_port_win32.h"
 #include "tests/support/tool_fixture.h"
@@ -93,11 +92,9 @@ TEST_F(SerialPtyTest, ScanListsTheMappedPortsOnly) {
 }
 
 TEST_F(SerialPtyTest, LinkSendsFramesAndCollectsEveryByteThePanelAnswers) {
-    appendConnection(kSerialConnection, static_cast<std::int16_t>(panelPort - 1),
-                     label(panelPort).c_str());
-    connectionTable().selectedConnection = 0;
-    connectionTable().speedChoice = 1;
-    openSerialPort();
+    openDeviceLink(makeConnectionEntry(kSerialConnection, static_cast<std::int16_t>(panelPort - 1),
+                                       label(panelPort).c_str()),
+                   kFastSerialBaudRate);
     ASSERT_NE(deviceLinkState().serialHandle, nullptr) << "COM" << panelPort << " did not open";
 
     // Before the first frame the panel sends nothing: reads return at once, empty, and leave

@@ -1,7 +1,9 @@
-// The process-wide connection table.
-#include "link/connection_table.h"
+// The process-wide connection table of the connection window.
+#include "dialogs/connection_table.h"
 
 #include <cstdio>
+
+#include "link/device_link.h"
 
 ConnectionTable& connectionTable() {
     static ConnectionTable table;
@@ -13,10 +15,7 @@ int appendConnection(std::int16_t kind, std::int16_t index, const char* label) {
     if (table.connectionCount < 0 || table.connectionCount >= kConnectionTableSize) {
         return 0;
     }
-    ConnectionEntry& row = table.rows[table.connectionCount];
-    row.kind = kind;
-    row.index = index;
-    std::snprintf(row.label, sizeof row.label, "%s", label);
+    table.rows[table.connectionCount] = makeConnectionEntry(kind, index, label);
     table.connectionCount = static_cast<std::int16_t>(table.connectionCount + 1);
     return 1;
 }
@@ -27,4 +26,8 @@ const ConnectionEntry* selectedConnectionEntry() {
         return nullptr;
     }
     return &table.rows[table.selectedConnection];
+}
+
+std::uint32_t selectedSerialBaudRate() {
+    return connectionTable().speedChoice != 0 ? kFastSerialBaudRate : kSlowSerialBaudRate;
 }

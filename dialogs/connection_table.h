@@ -1,19 +1,13 @@
-// The connection table: one row per COM port or FTDI adapter that the hardware scan found, the
-// row the user selected and the serial line speed chosen.
+// The connection window's table: the rows of the last hardware scan, in the order its list
+// shows them, the row the user selected and the serial line speed chosen. The link never reads
+// it: the test window opens the selected row at the chosen speed.
 #pragma once
 
 #include <cstdint>
 
-constexpr int kConnectionTableSize = 100;
-constexpr int kConnectionLabelSize = 256;
-constexpr std::int16_t kSerialConnection = 0;
-constexpr std::int16_t kUsbConnection = 1;
+#include "link/connection_scan.h"
 
-struct ConnectionEntry {
-    std::int16_t kind = kSerialConnection;  // 0 serial COM port, 1 USB (FTDI) adapter
-    std::int16_t index = 0;  // serial: port number - 1 (0 = COM1); USB: device index at scan time
-    char label[kConnectionLabelSize] = {};
-};
+constexpr int kConnectionTableSize = kMaxConnections;
 
 struct ConnectionTable {
     ConnectionEntry rows[kConnectionTableSize];
@@ -30,3 +24,5 @@ int appendConnection(std::int16_t kind, std::int16_t index, const char* label);
 
 // The selected row, or null when none is selected (or the selection is not a valid row).
 const ConnectionEntry* selectedConnectionEntry();
+// The serial line speed speedChoice stands for: 9600 or 38400 baud.
+std::uint32_t selectedSerialBaudRate();
