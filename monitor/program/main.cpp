@@ -17,7 +17,6 @@
 #include "monitor/program/run_files.h"
 #include "monitor/program/run_report.h"
 #include "monitor/program/watch.h"
-#include "window/window_services.h"
 #include "zr8_version.h"
 
 namespace {
@@ -167,6 +166,5 @@ int main(int argc, char** argv) {
     if (!production.resultsUrl.empty()) {
         handOffResults(production, record.runId, reportJson, stderr);
     }
-    installWindowServices(nullptr);
     return verdict;
 }
