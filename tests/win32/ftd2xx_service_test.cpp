@@ -11,6 +11,7 @@
 
 #include "app/shell.h"
 #include "dialogs/connection_table.h"
+#include "dialogs/connection_window.h"
 #include "link/device_link.h"
 #include "link/win32/ftd2xx_service.h"
 #include "tests/support/fake_serial_port_service.h"

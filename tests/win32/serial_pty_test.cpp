@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/shell.h"
+#include "dialogs/connection_window.h"
 #include "link/connection_scan.h"
 #include "link/device_link.h"
 #include "link/win32/serial_port_win32.h"
