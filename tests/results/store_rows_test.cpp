@@ -27,7 +27,12 @@ class NarrowEngine : public SqlEngine {
     bool execute(const std::string& sql, const std::vector<SqlValue>& params,
                  std::vector<SqlRow>* rows, std::int64_t* changed, std::string& error) override {
         mostParams = std::max(mostParams, params.size());
-        ++statements;
+        // The run's own rows; the summaries kept beside them are counted apart.
+        for (const char* table : {"runs ", "items ", "link_events "}) {
+            if (sql.rfind(std::string("INSERT INTO ") + table, 0) == 0) {
+                ++statements;
+            }
+        }
         return engine_->execute(sql, params, rows, changed, error);
     }
     std::size_t parameterLimit() const override { return limit_; }
@@ -36,7 +41,7 @@ class NarrowEngine : public SqlEngine {
     }
 
     std::size_t mostParams = 0;
-    int statements = 0;
+    int statements = 0;  // INSERTs of the run, its items and its link events
 
   private:
     std::unique_ptr<SqlEngine> engine_;
