@@ -98,9 +98,13 @@ std::string failingUnitsTable(const DashboardData& data) {
     return out + "</table>\n";
 }
 
+constexpr const char* kNoFirstRuns =
+    "<p class=\"empty\" id=\"no-first-runs\">No unit had its first run in this period: a unit "
+    "counts in the yield on the day of its first run.</p>\n";
+
 std::string charts(const DashboardData& data) {
     std::string out = "<h2>First-pass and final yield per day</h2>\n";
-    out += yieldChart(data.days);
+    out += data.unitsTested == 0 ? std::string(kNoFirstRuns) : yieldChart(data.days);
     out += "<h2>Failures (Pareto)</h2>\n";
     out += data.failures.empty()
                ? "<p class=\"empty\" id=\"no-failures\">No failing runs in this period.</p>\n"
@@ -128,10 +132,14 @@ std::string dashboardPage(const DashboardData& data) {
                 ? ""
                 : ", made <span id=\"made\">" + userMarkupText(data.madeAt) + "</span>") +
            "</p>\n";
-    if (data.unitsTested == 0) {
+    // A unit counts in the yield on the day of its first run, so a period may hold only retests
+    // of older units: their failures are still the period's.
+    if (data.unitsTested == 0 && data.failures.empty() && data.lastFailingUnits.empty()) {
         out += "<p class=\"empty\" id=\"no-runs\">No runs in this period.</p>\n";
     } else {
-        out += figures(data);
+        if (data.unitsTested > 0) {
+            out += figures(data);
+        }
         out += charts(data);
         out += failingUnitsTable(data);
     }

@@ -109,6 +109,19 @@ TEST(DashboardPage, NothingToDrawSaysSoInsteadOfEmptyCharts) {
     EXPECT_NE(page.find("id=\"no-retests\""), std::string::npos);
     EXPECT_NE(page.find("id=\"no-failing-units\""), std::string::npos);
     EXPECT_EQ(page.find("no-runs"), std::string::npos);
+
+    // Only retests of units first tested before the period: no yield, but their failures show.
+    DashboardData retestsOnly = sampleData();
+    retestsOnly.unitsTested = retestsOnly.passedFirstAttempt = retestsOnly.passedFinally = 0;
+    retestsOnly.retests = 0;
+    retestsOnly.days.clear();
+    retestsOnly.retestsByStation.clear();
+    const std::string later = dashboardPage(retestsOnly);
+    EXPECT_EQ(later.find("no-runs"), std::string::npos);
+    EXPECT_EQ(later.find("first-pass-yield"), std::string::npos);
+    EXPECT_NE(later.find("id=\"no-first-runs\""), std::string::npos);
+    EXPECT_NE(later.find("id=\"pareto-chart\""), std::string::npos);
+    EXPECT_NE(later.find("id=\"last-failing\""), std::string::npos);
 }
 
 TEST(DashboardPage, FiguresCarryTheExactShares) {
