@@ -14,7 +14,8 @@ import re
 import sys
 
 LAYERS = [
-    ["text", "capture", "window", "link"],
+    ["text"],
+    ["capture", "window", "link"],
     ["protocol"],
     ["ui"],
     ["dialogs"],

@@ -28,6 +28,7 @@ class CheckLayers(unittest.TestCase):
             "protocol/decoder.cpp": '#include "link/device_link.h"\n#include <cstdio>\n'
                                     '#include "zr8_version.h"\n',
             "window/services.h": '#include "window/shell_state.h"\n',
+            "link/win32/serial_port_win32.cpp": '#include "text/win32_error_text.h"\n',
         })
         self.assertEqual((code, out), (0, ""))
 
@@ -36,6 +37,7 @@ class CheckLayers(unittest.TestCase):
             ("protocol/stream_decoder.cpp", '#include "ui/test_window_ids.h"\n', 1, "above"),
             ("window/shell_state.h", '// a comment\n  #  include "app/shell.h"\n', 2, "above"),
             ("link/device_link.cpp", '#include "window/window_services.h"\n', 1, "beside"),
+            ("text/user_text.cpp", '#include "link/printable_ascii.h"\n', 1, "above"),
             ("ui/slot_table.cpp", '#include "tests/support/fake.h"\n', 1, "outside"),
         ]
         for name, text, line, rule in cases:
