@@ -28,7 +28,7 @@ class CheckLayers(unittest.TestCase):
             "protocol/decoder.cpp": '#include "link/device_link.h"\n#include <cstdio>\n'
                                     '#include "zr8_version.h"\n',
             "window/services.h": '#include "window/shell_state.h"\n',
-            "link/win32/serial_port_win32.cpp": '#include "text/win32_error_text.h"\n',
+            "link/serial_port.cpp": '#include "text/win32_error_text.h"\n',
         })
         self.assertEqual((code, out), (0, ""))
 
