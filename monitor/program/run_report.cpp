@@ -5,11 +5,11 @@
 
 #include "monitor/coverage/profile_verdict.h"
 #include "monitor/coverage/session_report.h"
+#include "monitor/coverage/verdict_json.h"
 #include "monitor/production/run_id.h"
 #include "monitor/program/check_verdict.h"
 #include "monitor/program/production_run.h"
 #include "protocol/module_registry.h"
-#include "text/json_writer.h"
 
 bool MonitorRun::begin(std::string& error) {
     startedAt = std::time(nullptr);
@@ -38,27 +38,7 @@ int MonitorRun::finish(const MonitorSession& session, const MonitorOptions& opti
     verdict = runVerdict(report);
     if (options.coverage) {
         if (options.json) {
-            JsonWriter json;
-            json.beginObject()
-                .key("event")
-                .text("coverage")
-                .key("result")
-                .text(verdict.coveragePassed() ? "PASS" : "FAIL");
-            json.key("problems").beginArray();
-            for (const RunProblem& problem : verdict.problems) {
-                json.text(problem.text);
-            }
-            json.endArray()
-                .key("seen")
-                .integer(verdict.met)
-                .key("required")
-                .integer(verdict.required);
-            json.key("seconds").fixed(watchedSeconds, 3).key("missing").beginArray();
-            for (const std::string& item : checkMissing(session)) {
-                json.text(item);
-            }
-            json.endArray().endObject();
-            std::printf("%s\n", json.str().c_str());
+            std::printf("%s\n", verdictJsonLine(report, verdict).c_str());
         } else {
             for (const std::string& line :
                  verdictLines(verdict.problems, checkResultLines(session, watchedSeconds))) {

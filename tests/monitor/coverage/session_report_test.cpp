@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "monitor/coverage/profile_verdict.h"
 #include "monitor/coverage/report_junit.h"
 #include "monitor/coverage/session_report.h"
+#include "monitor/coverage/verdict_json.h"
 #include "tests/monitor/coverage/mini_json.h"
 #include "text/text_escape.h"
 
@@ -282,6 +284,50 @@ TEST(SessionReport, TheVerdictCountsEveryItemOnce) {
     EXPECT_TRUE(runVerdict(outputsOnly).passed());
     outputsOnly.outputTest[0].answer = 'n';
     EXPECT_FALSE(runVerdict(outputsOnly).passed());
+}
+
+// The --json verdict line is read from the report, the text verdict from the tracker: both name
+// the same failing items in the same order, and the same counts.
+TEST(SessionReport, TheJsonVerdictLineListsWhatTheTextVerdictMisses) {
+    CoverageTracker tracker;
+    PanelProfile profile;
+    profile.name = "Bench";
+    profile.modules.push_back({});
+    profile.modules.back().type = 18;  // required, never announced: its values are owed as well
+    applyProfile(tracker, profile);
+    ProfileItem missing;
+    missing.type = 18;
+    ProfileItem unexpected;
+    unexpected.type = 50;
+    unexpected.inProfile = false;
+    unexpected.version = 1;
+    unexpected.outcome = ProfileOutcome::Unexpected;
+    const std::vector<ProfileItem> items = {missing, unexpected};
+
+    SessionReport report;
+    report.seconds = 2.5;
+    addCoverage(report, tracker);
+    report.profile.run = true;
+    report.profile.items = items;
+    const RunVerdict verdict = runVerdict(report);
+    const std::string line = verdictJsonLine(report, verdict);
+
+    const CheckCount count = checkCount(tracker, items);
+    ASSERT_GT(count.required, 2);
+    EXPECT_EQ(line.find("{\"event\":\"coverage\",\"result\":\"FAIL\",\"problems\":[],"), 0u)
+        << line;
+    EXPECT_NE(line.find("\"seen\":" + std::to_string(count.met) +
+                        ",\"required\":" + std::to_string(count.required) + ",\"seconds\":2.500,"),
+              std::string::npos)
+        << line;
+    std::size_t at = line.find("\"missing\":[");
+    const std::vector<std::string> names = profileCheckMissing(tracker, items);
+    ASSERT_EQ(names.size(), static_cast<std::size_t>(count.required - count.met));
+    for (const std::string& name : names) {
+        const std::size_t next = line.find("\"" + name + "\"", at);
+        ASSERT_NE(next, std::string::npos) << name;
+        at = next;
+    }
 }
 
 // The suite's timestamp is the start without its offset (the JUnit schemas' form), left out when
