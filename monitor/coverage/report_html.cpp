@@ -133,12 +133,13 @@ std::string outputSection(const SessionReport& report) {
 }  // namespace
 
 std::string sessionReportHtml(const SessionReport& report) {
-    const std::string verdict = report.passed ? "PASS" : "FAIL";
+    const bool passed = runVerdict(report).passed();
+    const std::string verdict = passed ? "PASS" : "FAIL";
     std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
     out += "<title>ZR8 panel test: " + verdict + "</title>\n<style>" + kStyle + "</style>\n";
     out += "</head>\n<body>\n<h1>ZR8 panel test</h1>\n";
-    out += "<p class=\"banner " + std::string(report.passed ? "pass" : "fail") + "\">" + verdict +
-           "</p>\n";
+    out +=
+        "<p class=\"banner " + std::string(passed ? "pass" : "fail") + "\">" + verdict + "</p>\n";
     out += verdictSummaryHtml(report);
     out += "<table>\n";
     out += row("Mainboard", htmlText(report.mainboard));

@@ -33,26 +33,18 @@ std::vector<std::string> failedItems(const SessionReport& report, bool nothingRe
     return lines;
 }
 
-int requiredModules(const SessionReport& report) {
-    int count = 0;
-    for (const ProfileItem& item : report.profile.items) {
-        count += item.required() ? 1 : 0;
-    }
-    return count;
-}
-
 std::string plural(int count, const char* word) {
     return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
 }
 
-std::string passedText(const SessionReport& report) {
+std::string passedText(const RunVerdict& verdict) {
     std::string text;
-    if (report.coverageRun) {
-        text = "all " + plural(requiredModules(report) + report.requiredItems(), "item") + " met";
+    if (verdict.coverageRun) {
+        text = "all " + plural(verdict.required, "item") + " met";
     }
-    if (!report.outputTest.empty()) {
-        text += (text.empty() ? "all " : "; all ") +
-                plural(static_cast<int>(report.outputTest.size()), "output-test step") + " seen";
+    if (verdict.steps > 0) {
+        text += (text.empty() ? "all " : "; all ") + plural(verdict.steps, "output-test step") +
+                " seen";
     }
     return text.empty() ? "Passed: nothing was checked in this session." : "Passed: " + text + ".";
 }
@@ -90,8 +82,8 @@ std::string verdictSummaryHtml(const SessionReport& report) {
             out += "<li>" + htmlText(line) + "</li>\n";
         }
         out += "</ul>\n";
-    } else if (report.passed) {
-        out += "<p class=\"passed\">" + htmlText(passedText(report)) + "</p>\n";
+    } else if (const RunVerdict verdict = runVerdict(report); verdict.passed()) {
+        out += "<p class=\"passed\">" + htmlText(passedText(verdict)) + "</p>\n";
     }
     return out + "</div>\n" + subjectHtml(report);
 }

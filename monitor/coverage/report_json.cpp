@@ -45,7 +45,7 @@ std::string sessionReportJson(const SessionReport& report) {
     json.key("seconds").number(fixedDecimal(report.seconds, 3));
     json.key("connection").text(report.connection);
     json.key("mainboard").text(report.mainboard);
-    json.key("passed").boolean(report.passed);
+    json.key("passed").boolean(runVerdict(report).passed());
     json.key("problems").beginArray();
     for (const RunProblem& problem : report.problems) {
         json.text(problem.text);

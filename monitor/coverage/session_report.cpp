@@ -61,6 +61,24 @@ int SessionReport::seenRequiredItems() const {
     return count;
 }
 
+RunVerdict runVerdict(const SessionReport& report) {
+    RunVerdict verdict;
+    verdict.coverageRun = report.coverageRun;
+    verdict.owed = report.profile.run || report.requiredItems() > 0;
+    for (const ProfileItem& item : report.profile.items) {
+        verdict.required += item.required() ? 1 : 0;
+        verdict.met += item.required() && item.passed() ? 1 : 0;
+    }
+    verdict.required += report.requiredItems();
+    verdict.met += report.seenRequiredItems();
+    for (const SessionReport::OutputAnswer& answer : report.outputTest) {
+        ++verdict.steps;
+        verdict.stepsSeen += answer.passed() ? 1 : 0;
+    }
+    verdict.problems = report.problems;
+    return verdict;
+}
+
 void addCoverage(SessionReport& report, const CoverageTracker& tracker) {
     report.coverageRun = true;
     report.coverage.clear();

@@ -82,7 +82,6 @@ struct SessionReport {
     };
     std::vector<OutputAnswer> outputTest;
 
-    bool passed = false;
     std::vector<RunProblem> problems;  // why the run failed beyond its items (run_verdict.h)
 
     ProductionRecord record;  // unit, operator, station, attempt, tool version, end time
@@ -93,6 +92,10 @@ struct SessionReport {
     int requiredItems() const;
     int seenRequiredItems() const;
 };
+
+// The run's verdict over the report's items (the profile's, the values, the output-check steps)
+// and its problems.
+RunVerdict runVerdict(const SessionReport& report);
 
 // Copies the tracker's items into the report with their outcomes, and marks the coverage check
 // as run.

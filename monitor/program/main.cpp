@@ -158,8 +158,7 @@ int main(int argc, char** argv) {
     const int verdict = record.finish(session, options, watchedSeconds);
     const ProductionOptions& production = options.production;
     std::string reportJson;
-    if (!record.write(session, options, files,
-                      production.resultsUrl.empty() ? nullptr : &reportJson, error)) {
+    if (!record.write(files, production.resultsUrl.empty() ? nullptr : &reportJson, error)) {
         return failRun(error);
     }
     // The verdict stands whatever the store does: a record it cannot take waits in the spool.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "monitor/coverage/run_verdict.h"
+#include "monitor/coverage/session_report.h"
 #include "monitor/outputs/output_check.h"
 #include "monitor/program/monitor_session.h"
 #include "monitor/program/options.h"
@@ -17,9 +18,10 @@ struct MonitorRun {
     std::string runId;  // run_id.h
     std::string connection;
     std::vector<OutputCheckStep> outputCheck;
-    double seconds = 0.0;
-    bool passed = true;
-    std::vector<RunProblem> problems;  // with --coverage: why it cannot pass beyond its items
+    // The run's record, filled when it ends: its items with their outcomes and its problems
+    // (with --coverage: why it cannot pass beyond its items); the verdict is worked out from it.
+    SessionReport report;
+    RunVerdict verdict;
 
     // Takes the start time and draws the run's id; false with the reason when the system's
     // random source cannot be read.
@@ -28,10 +30,9 @@ struct MonitorRun {
     // coverage check is incomplete or has a problem (runProblems()) or an output-test step was
     // answered n, else 0.
     int finish(const MonitorSession& session, const MonitorOptions& options, double watchedSeconds);
-    // Writes the report and the production run's files (report folder, JUnit) through the files
-    // claimed for them before the run.
+    // Writes the record's report and the production run's files (report folder, JUnit) through
+    // the files claimed for them before the run.
     // reportJson (when not null) receives the JSON report as the files hold it, for the
     // results store.
-    bool write(const MonitorSession& session, const MonitorOptions& options, RunFiles& files,
-               std::string* reportJson, std::string& error) const;
+    bool write(RunFiles& files, std::string* reportJson, std::string& error) const;
 };

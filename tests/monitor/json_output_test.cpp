@@ -23,7 +23,6 @@ SessionReport goldenReport(bool withProfile) {
     report.seconds = 31.2456;
     report.connection = "USB - ZR8 \"Mainboard\"";
     report.mainboard = std::string("17A\x01\xe9");
-    report.passed = false;
     report.problems = {{"link unhealthy", "3 of 108 bytes dropped"}, {"not identified", "no id\\"}};
     report.record.unit = "ZR8-\xc3\xa9\"1";
     report.record.operatorName = withProfile ? "A. Berg" : "";

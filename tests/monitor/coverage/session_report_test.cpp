@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "monitor/coverage/profile_verdict.h"
 #include "monitor/coverage/report_junit.h"
 #include "monitor/coverage/session_report.h"
+#include "monitor/coverage/verdict_json.h"
 #include "tests/monitor/coverage/mini_json.h"
 #include "text/text_escape.h"
 
@@ -36,7 +38,6 @@ SessionReport sampleReport() {
                        reportItem({36, "lit", false, 0.0}, true),
                        reportItem({0, "up", true, 2.0}, false)};
     report.outputTest = {{"gear lights green", 'y'}, {kHostile, 'n'}, {"hobbs meter runs", '?'}};
-    report.passed = false;
     return report;
 }
 
@@ -209,6 +210,123 @@ TEST(SessionReport, HtmlReasonsComeUnderTheBannerMostBasicFirst) {
         if (std::string(c.problem) == "nothing received") {
             EXPECT_EQ(html.find("<li>" + htmlText(value)), std::string::npos);
         }
+    }
+}
+
+// One verdict for the run: the exit status, the JSON line's counts and every document read it,
+// so a module that announced itself unasked fails the run as surely as a value not seen, and a
+// profile whose only module is optional and stayed away owes nothing.
+TEST(SessionReport, TheVerdictCountsEveryItemOnce) {
+    using O = ProfileOutcome;
+    const auto module = [](int type, O outcome) {
+        ProfileItem item;
+        item.type = type;
+        item.outcome = outcome;
+        item.inProfile = outcome != O::Unexpected;
+        item.optional = outcome == O::OptionalAbsent;
+        item.version = outcome == O::Missing || outcome == O::OptionalAbsent ? -1 : 3;
+        return item;
+    };
+    const ReportItem seen = reportItem({36, "off", true, 1.5}, true);
+    const ReportItem notSeen = reportItem({36, "lit", false, 0.0}, true);
+    const ReportItem notOwed = reportItem({0, "up", false, 0.0}, false);
+    const RunProblem deaf{"not identified", "the mainboard did not identify itself"};
+    const struct {
+        const char* name;
+        bool profile;
+        std::vector<ProfileItem> modules;
+        std::vector<ReportItem> values;
+        std::vector<char> answers;
+        std::vector<RunProblem> problems;
+        int met;
+        int required;
+        bool passed;
+    } cases[] = {
+        {"all met", true, {module(99, O::Present)}, {seen, notOwed}, {}, {}, 2, 2, true},
+        {"unexpected module", true, {module(50, O::Unexpected)}, {seen}, {}, {}, 1, 2, false},
+        {"value not seen", false, {}, {seen, notSeen}, {}, {}, 1, 2, false},
+        {"optional module away", true, {module(7, O::OptionalAbsent)}, {}, {}, {}, 0, 0, true},
+        {"nothing owed without a profile", false, {}, {notOwed}, {}, {}, 0, 0, false},
+        {"a problem", false, {}, {seen}, {}, {deaf}, 1, 1, false},
+        {"output step not seen", false, {}, {seen}, {'y', 'n'}, {}, 1, 1, false},
+        {"output step not answered", false, {}, {seen}, {'?'}, {}, 1, 1, false},
+        {"output steps seen", true, {module(99, O::Present)}, {seen}, {'y'}, {}, 2, 2, true},
+    };
+    for (const auto& c : cases) {
+        SessionReport report;
+        report.coverageRun = true;
+        report.profile.run = c.profile;
+        report.profile.name = "Bench";
+        report.profile.items = c.modules;
+        report.coverage = c.values;
+        for (const char answer : c.answers) {
+            report.outputTest.push_back({"gear lights green", answer});
+        }
+        report.problems = c.problems;
+        const RunVerdict verdict = runVerdict(report);
+        EXPECT_EQ(verdict.met, c.met) << c.name;
+        EXPECT_EQ(verdict.required, c.required) << c.name;
+        EXPECT_EQ(verdict.passed(), c.passed) << c.name;
+        const std::string json = sessionReportJson(report);
+        const std::string html = sessionReportHtml(report);
+        EXPECT_NE(json.find(c.passed ? "\"passed\":true" : "\"passed\":false"), std::string::npos)
+            << c.name;
+        EXPECT_NE(html.find(c.passed ? "banner pass" : "banner fail"), std::string::npos) << c.name;
+        if (c.passed) {
+            // The summary names the same total as the terminal's JSON line.
+            const std::string items = std::to_string(c.required) + " item";
+            EXPECT_NE(html.find("Passed: all " + items), std::string::npos) << c.name;
+        }
+    }
+    // Without the check only the output steps decide.
+    SessionReport outputsOnly;
+    outputsOnly.outputTest = {{"hobbs meter runs", 'y'}};
+    EXPECT_TRUE(runVerdict(outputsOnly).passed());
+    outputsOnly.outputTest[0].answer = 'n';
+    EXPECT_FALSE(runVerdict(outputsOnly).passed());
+}
+
+// The --json verdict line is read from the report, the text verdict from the tracker: both name
+// the same failing items in the same order, and the same counts.
+TEST(SessionReport, TheJsonVerdictLineListsWhatTheTextVerdictMisses) {
+    CoverageTracker tracker;
+    PanelProfile profile;
+    profile.name = "Bench";
+    profile.modules.push_back({});
+    profile.modules.back().type = 18;  // required, never announced: its values are owed as well
+    applyProfile(tracker, profile);
+    ProfileItem missing;
+    missing.type = 18;
+    ProfileItem unexpected;
+    unexpected.type = 50;
+    unexpected.inProfile = false;
+    unexpected.version = 1;
+    unexpected.outcome = ProfileOutcome::Unexpected;
+    const std::vector<ProfileItem> items = {missing, unexpected};
+
+    SessionReport report;
+    report.seconds = 2.5;
+    addCoverage(report, tracker);
+    report.profile.run = true;
+    report.profile.items = items;
+    const RunVerdict verdict = runVerdict(report);
+    const std::string line = verdictJsonLine(report, verdict);
+
+    const CheckCount count = checkCount(tracker, items);
+    ASSERT_GT(count.required, 2);
+    EXPECT_EQ(line.find("{\"event\":\"coverage\",\"result\":\"FAIL\",\"problems\":[],"), 0u)
+        << line;
+    EXPECT_NE(line.find("\"seen\":" + std::to_string(count.met) +
+                        ",\"required\":" + std::to_string(count.required) + ",\"seconds\":2.500,"),
+              std::string::npos)
+        << line;
+    std::size_t at = line.find("\"missing\":[");
+    const std::vector<std::string> names = profileCheckMissing(tracker, items);
+    ASSERT_EQ(names.size(), static_cast<std::size_t>(count.required - count.met));
+    for (const std::string& name : names) {
+        const std::size_t next = line.find("\"" + name + "\"", at);
+        ASSERT_NE(next, std::string::npos) << name;
+        at = next;
     }
 }
 
