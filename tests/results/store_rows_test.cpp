@@ -6,24 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "forwarding_engine.h"
 #include "store_fixture.h"
 
 namespace {
 
 // An engine that admits few parameters per statement, passing everything on to a real one, and
 // the most parameters a statement was given.
-class NarrowEngine : public SqlEngine {
+class NarrowEngine : public ForwardingEngine {
   public:
     NarrowEngine(std::unique_ptr<SqlEngine> engine, std::size_t limit)
-        : engine_(std::move(engine)), limit_(limit) {}
+        : ForwardingEngine(std::move(engine)), limit_(limit) {}
 
-    SqlDialect dialect() const override { return engine_->dialect(); }
-    const std::string& url() const override { return engine_->url(); }
-    bool begin(TransactionKind kind, std::string& error) override {
-        return engine_->begin(kind, error);
-    }
-    bool commit(std::string& error) override { return engine_->commit(error); }
-    void rollback() override { engine_->rollback(); }
     bool execute(const std::string& sql, const std::vector<SqlValue>& params,
                  std::vector<SqlRow>* rows, std::int64_t* changed, std::string& error) override {
         mostParams = std::max(mostParams, params.size());
@@ -33,18 +27,14 @@ class NarrowEngine : public SqlEngine {
                 ++statements;
             }
         }
-        return engine_->execute(sql, params, rows, changed, error);
+        return ForwardingEngine::execute(sql, params, rows, changed, error);
     }
     std::size_t parameterLimit() const override { return limit_; }
-    bool hasTable(const std::string& name, bool& exists, std::string& error) override {
-        return engine_->hasTable(name, exists, error);
-    }
 
     std::size_t mostParams = 0;
     int statements = 0;  // INSERTs of the run, its items and its link events
 
   private:
-    std::unique_ptr<SqlEngine> engine_;
     std::size_t limit_;
 };
 

@@ -23,6 +23,7 @@
 #include "results/dashboard/dashboard_queries.h"
 #include "results/results_store.h"
 #include "tests/results/dashboard/dashboard_fixture.h"
+#include "tests/results/forwarding_engine.h"
 #include "tests/results/store_fixture.h"
 
 namespace {
@@ -36,21 +37,14 @@ std::string readFile(const std::string& path) {
 
 // A real engine that, once armed, lets something happen right after its next statement: there,
 // between two of the dashboard's queries, a station stores a run.
-class EngineWithAHook : public SqlEngine {
+class EngineWithAHook : public ForwardingEngine {
   public:
-    explicit EngineWithAHook(std::unique_ptr<SqlEngine> engine) : engine_(std::move(engine)) {}
+    using ForwardingEngine::ForwardingEngine;
     void afterNextStatement(std::function<void()> hook) { hook_ = std::move(hook); }
 
-    SqlDialect dialect() const override { return engine_->dialect(); }
-    const std::string& url() const override { return engine_->url(); }
-    bool begin(TransactionKind kind, std::string& error) override {
-        return engine_->begin(kind, error);
-    }
-    bool commit(std::string& error) override { return engine_->commit(error); }
-    void rollback() override { engine_->rollback(); }
     bool execute(const std::string& sql, const std::vector<SqlValue>& params,
                  std::vector<SqlRow>* rows, std::int64_t* changed, std::string& error) override {
-        const bool ok = engine_->execute(sql, params, rows, changed, error);
+        const bool ok = ForwardingEngine::execute(sql, params, rows, changed, error);
         if (hook_) {
             std::function<void()> hook = std::move(hook_);
             hook_ = nullptr;
@@ -58,13 +52,8 @@ class EngineWithAHook : public SqlEngine {
         }
         return ok;
     }
-    std::size_t parameterLimit() const override { return engine_->parameterLimit(); }
-    bool hasTable(const std::string& name, bool& exists, std::string& error) override {
-        return engine_->hasTable(name, exists, error);
-    }
 
   private:
-    std::unique_ptr<SqlEngine> engine_;
     std::function<void()> hook_;
 };
 
