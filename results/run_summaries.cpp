@@ -52,7 +52,10 @@ std::string textType(SqlDialect dialect) {
 
 // SQLite keeps such a table in its key's order, so a range of keys is read without a lookup of
 // each row; PostgreSQL has no such table.
-std::string clustered(SqlDialect dialect) {
+// A pointer into the program's constants, not a short std::string: one built from the literal
+// leaves the words in the code as immediate bytes, where Debian's spelling check reads them
+// together with the next instruction ("WITHOUTH").
+const char* clustered(SqlDialect dialect) {
     return dialect == SqlDialect::Sqlite ? " WITHOUT ROWID" : "";
 }
 
