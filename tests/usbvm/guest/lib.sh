@@ -41,10 +41,6 @@ wait_until() {
     done
 }
 
-lines_at_least() {
-    [ -f "$1" ] && [ "$(wc -l < "$1")" -ge "$2" ]
-}
-
 # Gone: no such process, or only its zombie waiting for the shell.
 process_gone() {
     [ ! -r "/proc/$1/stat" ] || [ "$(cut -d' ' -f3 "/proc/$1/stat")" = Z ]

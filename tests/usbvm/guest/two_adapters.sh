@@ -14,7 +14,9 @@ check coverage zr8-monitor 2 --coverage --timeout 60
 zr8-monitor 2 --json --duration 16 > /tmp/timed.out 2> /tmp/timed.err &
 timed=$!
 timed_start=$(uptime_cs)
-wait_until 20 lines_at_least /tmp/timed.out 3 || mark note "no events from the timed watch"
+# A switch reported, not a count of lines: the identification and the health lines come even
+# while the demo is quiet.
+wait_until 30 grep -q '"event":"slot"' /tmp/timed.out || mark note "no slot from the timed watch"
 zr8-monitor 1 --json --duration 600 > /tmp/endless.out 2> /tmp/endless.err &
 endless=$!
 sleep 3

@@ -37,7 +37,9 @@ check coverage zr8-monitor COM2 --coverage --timeout 60
 zr8-monitor COM2 --json --duration 40 > /tmp/gap.out 2> /tmp/gap.err &
 gap=$!
 gap_start=$(uptime_cs)
-wait_until 20 lines_at_least /tmp/gap.out 3 || mark note "no events before the simulator went"
+# The panel has been seen (a switch reported) before it goes: a count of lines is not enough,
+# since the mainboard's identification and the health lines come while the demo may be quiet.
+wait_until 30 grep -q '"event":"slot"' /tmp/gap.out || mark note "no slot before the simulator went"
 uart_action uart-away
 sleep 4
 mark note "while away: $(wc -l < /tmp/gap.out) lines"
