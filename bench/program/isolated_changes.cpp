@@ -3,6 +3,8 @@
 
 #include <random>
 
+#include "protocol/wire_format.h"
+
 namespace isolated {
 
 std::vector<Clock::duration> dueTimes(std::size_t count, std::uint32_t seed, Clock::duration minGap,
@@ -27,7 +29,8 @@ Records trimRecords(const std::vector<Clock::duration>& due, int shownValue) {
     for (const Clock::duration& when : due) {
         value = (value + 1) % 128;
         result.bytes.insert(result.bytes.end(),
-                            {24, 0x80 | 46, static_cast<std::uint8_t>(0x80 | value)});
+                            {wire::kTrimReport, wire::dataByte(wire::kRudderTrimSubCode),
+                             wire::dataByte(static_cast<unsigned>(value))});
         result.bursts.push_back({when, 3});
         result.values.push_back(value);
     }

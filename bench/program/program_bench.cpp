@@ -33,6 +33,7 @@
 #include "link/posix/serial_port_posix.h"
 #include "protocol/module_registry.h"
 #include "protocol/stream_decoder.h"
+#include "protocol/wire_format.h"
 #include "tools/samples/mixed_stream.h"
 #include "tools/zr8-decode/decode_report.h"
 #include "ui/connection_window_ids.h"
@@ -118,7 +119,7 @@ class CountingSerial : public SerialPortService {
         if (stamping) {
             polls.push_back(Clock::now());
             if (count > 0) {
-                reads.emplace_back(polls.back(), buffer[count - 1] & 0x7F);
+                reads.emplace_back(polls.back(), wire::payloadOf(buffer[count - 1]));
             }
         }
         return count;
@@ -423,7 +424,8 @@ int main(int argc, char** argv) {
         std::vector<std::uint8_t> steps;
         const auto records = static_cast<std::size_t>(kLineRate * latencySeconds / 3);
         for (std::size_t k = 0; k < records; ++k) {
-            steps.insert(steps.end(), {24, 0x80 | 46, static_cast<std::uint8_t>(0x80 | (k % 128))});
+            steps.insert(steps.end(), {wire::kTrimReport, wire::dataByte(wire::kRudderTrimSubCode),
+                                       wire::dataByte(static_cast<unsigned>(k % 128))});
         }
         PaintStamps paints;
         QWidget* readout =

@@ -3,6 +3,8 @@
 
 #include <random>
 
+#include "protocol/wire_format.h"
+
 namespace {
 
 class StreamWriter {
@@ -12,8 +14,8 @@ class StreamWriter {
     int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
     bool chance(int percent) { return pick(1, 100) <= percent; }
 
-    void command(int code) { out.push_back(static_cast<std::uint8_t>(code & 0x7F)); }
-    void data(int payload) { out.push_back(static_cast<std::uint8_t>(0x80 | (payload & 0x7F))); }
+    void command(int code) { out.push_back(static_cast<std::uint8_t>(code & wire::kPayloadMask)); }
+    void data(int payload) { out.push_back(wire::dataByte(static_cast<unsigned>(payload))); }
     void randomData(int count) {
         for (int i = 0; i < count; ++i) {
             data(pick(0, 127));
@@ -32,38 +34,41 @@ class StreamWriter {
     }
 
     void record() {
-        static const int kQuadrantSubCodes[] = {3, 8, 9, 10, 11, 12, 58, 5};
+        // The six channels, the TOGA switch, and a sub-code the quadrant decodes nothing of.
+        static const int kQuadrantSubCodes[] = {3, 8, 9, 10, 11, 12, wire::kToggleSubCode, 5};
         static const int kKnownTypes[] = {10, 16, 17, 18, 19, 24, 97, 98, 99};
         switch (pick(0, 9)) {
             case 0:
             case 1:
             case 2:  // switch panels: sub-code and two data bytes
-                command(pick(16, 19));
+                command(pick(wire::kSwitchPanelReport16, wire::kSwitchPanelReport19));
                 randomData(lengthAround(3));
                 break;
             case 3: {  // trim wheel steps and rudder trim
-                command(24);
+                command(wire::kTrimReport);
                 const int length = lengthAround(2);
                 if (length > 0) {
-                    data(chance(80) ? (chance(60) ? 45 : 46) : pick(0, 127));
+                    data(chance(80)
+                             ? (chance(60) ? wire::kTrimStepSubCode : wire::kRudderTrimSubCode)
+                             : pick(0, 127));
                     randomData(length - 1);
                 }
                 break;
             }
             case 4: {  // landing gear
-                command(99);
+                command(wire::kGearReport);
                 const int length = lengthAround(2);
                 if (length > 0) {
-                    data(chance(90) ? 4 : pick(0, 127));
+                    data(chance(90) ? wire::kGearStateSubCode : pick(0, 127));
                     randomData(length - 1);
                 }
                 break;
             }
             case 5:
             case 6: {  // power quadrant levers
-                command(98);
+                command(wire::kPowerQuadrantReport);
                 const int subCode = kQuadrantSubCodes[pick(0, 7)];
-                const int length = lengthAround(subCode == 58 ? 2 : 3);
+                const int length = lengthAround(subCode == wire::kToggleSubCode ? 2 : 3);
                 if (length > 0) {
                     data(subCode);
                     randomData(length - 1);
@@ -71,7 +76,7 @@ class StreamWriter {
                 break;
             }
             case 7: {  // module identity
-                command(112);
+                command(wire::kModuleIdentity);
                 const int length = lengthAround(2);
                 // Modules repeat their announcement with the same version; now and then one
                 // comes back with another (a module swapped on the bench).
@@ -86,12 +91,12 @@ class StreamWriter {
                 break;
             }
             case 8:  // mainboard number halves
-                command(chance(50) ? 115 : 116);
+                command(chance(50) ? wire::kMainboardHigh : wire::kMainboardLow);
                 randomData(lengthAround(1));
                 break;
             default: {  // mainboard identification
-                command(120);
-                const int length = lengthAround(5);
+                command(wire::kMainboardIdentification);
+                const int length = lengthAround(wire::kIdentificationParts);
                 for (int i = 0; i < length; ++i) {
                     // Mostly digits and letters, now and then a zero character part.
                     data(i == 1 || i == 4 ? (chance(30) ? 0 : pick(65, 90)) : pick(0, 127));
