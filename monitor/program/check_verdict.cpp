@@ -17,18 +17,3 @@ bool checkComplete(const MonitorSession& session) {
     }
     return profileCheckComplete(session.coverage(), sessionProfileItems(session));
 }
-
-std::vector<std::string> checkMissing(const MonitorSession& session) {
-    if (session.profile() == nullptr) {
-        return session.coverage().missing();
-    }
-    return profileCheckMissing(session.coverage(), sessionProfileItems(session));
-}
-
-std::vector<std::string> checkResultLines(const MonitorSession& session, double seconds) {
-    if (session.profile() == nullptr) {
-        return coverageResultLines(session.coverage(), seconds);
-    }
-    return profileResultLines(session.coverage(), sessionProfileItems(session),
-                              session.profile()->name, seconds);
-}
