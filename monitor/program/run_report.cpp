@@ -6,8 +6,8 @@
 #include "monitor/coverage/session_report.h"
 #include "monitor/coverage/verdict_json.h"
 #include "monitor/coverage/verdict_text.h"
+#include "monitor/production/production_run.h"
 #include "monitor/production/run_id.h"
-#include "monitor/program/production_run.h"
 #include "protocol/module_registry.h"
 
 bool MonitorRun::begin(std::string& error) {
@@ -32,7 +32,7 @@ int MonitorRun::finish(const MonitorSession& session, const MonitorOptions& opti
         report.problems = runProblems(session.linkReport(watchedSeconds),
                                       MonitorSession::identified(), connection, watchedSeconds);
     }
-    addProductionRecord(report, session, options);
+    addProductionRecord(report, options.production, session.profile(), moduleRegistry());
     report.link = session.linkReport(watchedSeconds);
     verdict = runVerdict(report);
     if (options.coverage) {
