@@ -1,19 +1,13 @@
-// The verdict with or without a profile.
+// The live check with or without a profile.
 #include "monitor/program/check_verdict.h"
 
 #include "monitor/coverage/profile_verdict.h"
 #include "protocol/module_registry.h"
 
-std::vector<ProfileItem> sessionProfileItems(const MonitorSession& session) {
-    if (session.profile() == nullptr) {
-        return {};
-    }
-    return checkProfile(*session.profile(), moduleRegistry());
-}
-
 bool checkComplete(const MonitorSession& session) {
     if (session.profile() == nullptr) {
         return session.coverage().complete();
     }
-    return profileCheckComplete(session.coverage(), sessionProfileItems(session));
+    return profileCheckComplete(session.coverage(),
+                                checkProfile(*session.profile(), moduleRegistry()));
 }
