@@ -6,7 +6,6 @@
 #include <iterator>
 
 #include "monitor/catalog/slot_catalog.h"
-#include "monitor/coverage/decimal_text.h"
 
 namespace {
 
@@ -180,16 +179,6 @@ bool CoverageTracker::complete() const {
     return (demandsSet_ || requiredCount() > 0) && seenRequiredCount() == requiredCount();
 }
 
-std::vector<std::string> CoverageTracker::missing() const {
-    std::vector<std::string> names;
-    for (const CoverageItem& item : items_) {
-        if (!item.seen && required(item)) {
-            names.push_back(coverageItemName(item));
-        }
-    }
-    return names;
-}
-
 std::string coverageItemName(const CoverageItem& item) {
     const std::string slot =
         inCatalog(item.slot) ? slotName(item.slot) : "slot " + std::to_string(item.slot);
@@ -219,25 +208,6 @@ std::vector<std::string> coverageProgressLines(const CoverageTracker& tracker,
         ++count;
         lines.push_back(
             coverageProgressLine(count, required, items[static_cast<std::size_t>(index)]));
-    }
-    return lines;
-}
-
-std::vector<std::string> coverageResultLines(const CoverageTracker& tracker, double seconds) {
-    const std::string time = fixedDecimal(seconds, 1) + " s";
-    const int required = tracker.requiredCount();
-    if (required == 0) {
-        return {"FAIL: no module with switches, trims or levers announced itself after " + time};
-    }
-    if (tracker.complete()) {
-        return {"PASS: all " + std::to_string(required) + " items seen in " + time};
-    }
-    const std::vector<std::string> missing = tracker.missing();
-    std::vector<std::string> lines = {"FAIL: " + std::to_string(missing.size()) + " of " +
-                                      std::to_string(required) + " items not seen after " + time +
-                                      ":"};
-    for (const std::string& name : missing) {
-        lines.push_back("  " + name);
     }
     return lines;
 }

@@ -71,8 +71,6 @@ class CoverageTracker {
     // At least one module that reports slots announced itself (or the demands are set) and
     // every required item was seen.
     bool complete() const;
-    // The required items not seen yet: "Single - Panel 1 / BATT MASTER: up".
-    std::vector<std::string> missing() const;
 
   private:
     void see(int item, double seconds);
@@ -98,8 +96,3 @@ std::string coverageProgressLine(int seenCount, int requiredCount, const Coverag
 // The progress lines for what observe() just put into newlySeen, counted up one by one.
 std::vector<std::string> coverageProgressLines(const CoverageTracker& tracker,
                                                const std::vector<int>& newlySeen);
-
-// The verdict at the end of the check, seconds after it started: "PASS: all 95 items seen in
-// 12.3 s", or "FAIL: 3 of 95 items not seen after 30.0 s:" and one indented line per missing
-// item. The caller prints them.
-std::vector<std::string> coverageResultLines(const CoverageTracker& tracker, double seconds);

@@ -1,5 +1,5 @@
-// The coverage check with an expected panel profile: which modules owe their items, and the
-// verdict over the profile's module items and the coverage items together.
+// The coverage check with an expected panel profile: which modules owe their items, and how the
+// live check counts the profile's module items and the coverage items together.
 #pragma once
 
 #include <string>
@@ -39,14 +39,3 @@ std::vector<ProgressItem> checkProgress(const CoverageTracker& tracker,
 
 // Every required profile item passed and every required coverage item was seen.
 bool profileCheckComplete(const CoverageTracker& tracker, const std::vector<ProfileItem>& items);
-
-// The failing items: the modules first ("module 98 ORVAN ZR8 PowerQuadrant Modul, version 6 or
-// later: announced version 5"), then the values not seen.
-std::vector<std::string> profileCheckMissing(const CoverageTracker& tracker,
-                                             const std::vector<ProfileItem>& items);
-
-// "PASS: all 112 items met in 41.2 s (9 modules of profile \"Demo\", 103 values)", or
-// "FAIL: 2 of 112 items not met after 30.0 s:" and one indented line per failing item.
-std::vector<std::string> profileResultLines(const CoverageTracker& tracker,
-                                            const std::vector<ProfileItem>& items,
-                                            const std::string& profileName, double seconds);

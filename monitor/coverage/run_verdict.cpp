@@ -40,22 +40,3 @@ std::vector<RunProblem> runProblems(const LinkReport& link, bool identified,
     }
     return problems;
 }
-
-std::vector<std::string> verdictLines(const std::vector<RunProblem>& problems,
-                                      const std::vector<std::string>& itemLines) {
-    if (problems.empty()) {
-        return itemLines;
-    }
-    std::vector<std::string> lines{"FAIL: " + problems[0].text};
-    if (problems[0].kind == "nothing received") {
-        return lines;
-    }
-    for (std::size_t i = 1; i < problems.size(); ++i) {
-        lines.push_back("  " + problems[i].text);
-    }
-    for (const std::string& line : itemLines) {
-        const bool pass = line.compare(0, 6, "PASS: ") == 0;
-        lines.push_back(pass ? "  items: " + line.substr(6) : line);
-    }
-    return lines;
-}

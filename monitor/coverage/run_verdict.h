@@ -46,10 +46,3 @@ struct RunVerdict {
 // for seconds, the most basic first; empty when there are none.
 std::vector<RunProblem> runProblems(const LinkReport& link, bool identified,
                                     const std::string& connection, double seconds);
-
-// The verdict's lines on the terminal: without problems the item lines as they are; with them
-// "FAIL: " and the first problem, the others indented, then the item lines (a PASS of the items
-// as "  items: all 22 items seen in 0.0 s"); when nothing was received the first line alone,
-// since every item is missing for that one reason.
-std::vector<std::string> verdictLines(const std::vector<RunProblem>& problems,
-                                      const std::vector<std::string>& itemLines);

@@ -6,7 +6,7 @@
 //     {"formatVersion":2,"runId":"0f1e2d3c4b5a69788796a5b4c3d2e1f0",
 //      "startedAt":"2024-05-02T14:03:12+02:00","seconds":12.345,
 //      "connection":"COM5","mainboard":"17A-3-5","passed":true,"problems":[],
-//      <the production record: report_record.h>,
+//      <the production record: production/report_record.h>,
 //      "modules":[{"type":16,"version":3,"name":"ORVAN ZR8 Kestrel Modul 1"}, ...],
 //      "coverage":{"run":true,"requiredCount":103,"seenCount":103,
 //                  "items":[{"slot":0,"module":18,"groupBox":"Single - Panel 1",
@@ -32,8 +32,8 @@
 
 #include "monitor/coverage/coverage_tracker.h"
 #include "monitor/coverage/link_report.h"
-#include "monitor/coverage/report_record.h"
 #include "monitor/coverage/run_verdict.h"
+#include "monitor/production/report_record.h"
 
 // The JSON report's "formatVersion": raised when a member is renamed or changes its meaning.
 constexpr int kSessionReportFormat = 2;

@@ -1,6 +1,7 @@
 // The --json verdict line, read from the run's record.
 #include "monitor/coverage/verdict_json.h"
 
+#include "monitor/coverage/verdict_text.h"
 #include "text/json_writer.h"
 
 std::string verdictJsonLine(const SessionReport& report, const RunVerdict& verdict) {
@@ -16,16 +17,8 @@ std::string verdictJsonLine(const SessionReport& report, const RunVerdict& verdi
     }
     json.endArray().key("seen").integer(verdict.met).key("required").integer(verdict.required);
     json.key("seconds").fixed(report.seconds, 3).key("missing").beginArray();
-    // The modules first, then the values, as the text verdict lists them.
-    for (const ProfileItem& item : report.profile.items) {
-        if (!item.passed()) {
-            json.text(profileItemName(item) + ": " + profileItemProblem(item));
-        }
-    }
-    for (const ReportItem& entry : report.coverage) {
-        if (entry.failed()) {
-            json.text(coverageItemName(entry.item));
-        }
+    for (const std::string& name : failedItemNames(report)) {
+        json.text(name);
     }
     json.endArray().endObject();
     return json.str();

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "monitor/program/production_options.h"
+#include "monitor/production/production_options.h"
 
 struct MonitorOptions {
     bool help = false;

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "monitor/program/production_options.h"
+#include "monitor/production/production_options.h"
 
 // The spool of a run: its report folder, else --results-spool, else the user's default.
 std::string resultsSpoolFolder(const ProductionOptions& options);

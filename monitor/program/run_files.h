@@ -6,15 +6,11 @@
 #include <string>
 
 #include "monitor/production/claimed_file.h"
-#include "monitor/production/report_folder.h"
+#include "monitor/production/production_run.h"
 #include "monitor/program/options.h"
 
-struct RunFiles {
-    ReplacedFile reportJson;  // --report: the JSON and the page beside it
-    ReplacedFile reportHtml;
-    ReportFolderClaim folder;  // --report-dir
-    bool inFolder = false;
-    ReplacedFile junit;    // --junit
+// The production record's files and the capture.
+struct RunFiles : ProductionFiles {
     ReplacedFile capture;  // --capture (live runs only)
 };
 

@@ -3,12 +3,11 @@
 
 #include <cstdio>
 
-#include "monitor/coverage/profile_verdict.h"
 #include "monitor/coverage/session_report.h"
 #include "monitor/coverage/verdict_json.h"
+#include "monitor/coverage/verdict_text.h"
+#include "monitor/production/production_run.h"
 #include "monitor/production/run_id.h"
-#include "monitor/program/check_verdict.h"
-#include "monitor/program/production_run.h"
 #include "protocol/module_registry.h"
 
 bool MonitorRun::begin(std::string& error) {
@@ -33,15 +32,14 @@ int MonitorRun::finish(const MonitorSession& session, const MonitorOptions& opti
         report.problems = runProblems(session.linkReport(watchedSeconds),
                                       MonitorSession::identified(), connection, watchedSeconds);
     }
-    addProductionRecord(report, session, options);
+    addProductionRecord(report, options.production, session.profile(), moduleRegistry());
     report.link = session.linkReport(watchedSeconds);
     verdict = runVerdict(report);
     if (options.coverage) {
         if (options.json) {
             std::printf("%s\n", verdictJsonLine(report, verdict).c_str());
         } else {
-            for (const std::string& line :
-                 verdictLines(verdict.problems, checkResultLines(session, watchedSeconds))) {
+            for (const std::string& line : verdictTextLines(report, verdict)) {
                 std::printf("%s\n", line.c_str());
             }
         }

@@ -10,6 +10,7 @@
 
 #include "app/start_state.h"
 #include "monitor/coverage/run_verdict.h"
+#include "monitor/coverage/verdict_text.h"
 #include "monitor/program/check_verdict.h"
 #include "monitor/program/monitor_session.h"
 #include "tools/panel-sim/scenario.h"

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "monitor/coverage/coverage_tracker.h"
+#include "monitor/coverage/session_report.h"
+#include "monitor/coverage/verdict_text.h"
 #include "protocol/module_registry.h"
 #include "protocol/report_state.h"
 #include "protocol/stream_decoder.h"
@@ -51,6 +53,25 @@ class CoverageTest : public ProtocolTest {
             }
         }
         return values;
+    }
+
+    // The run's record of the check as it stands, as the monitor fills it when the run ends;
+    // with a profile, its name and module items.
+    SessionReport record(double at) const {
+        SessionReport report;
+        report.seconds = at;
+        addCoverage(report, tracker);
+        return report;
+    }
+    SessionReport record(double at, const std::string& profileName,
+                         const std::vector<ProfileItem>& items) const {
+        SessionReport report = record(at);
+        report.profile = {true, profileName, items};
+        return report;
+    }
+    // The terminal's verdict lines over a record.
+    static std::vector<std::string> verdictText(const SessionReport& report) {
+        return verdictTextLines(report, runVerdict(report));
     }
 
     CoverageTracker tracker;

@@ -52,7 +52,7 @@ TEST_F(CoverageTest, OnlyAnnouncedModulesOweItemsAndALateAnnouncementHandsOutWha
         EXPECT_EQ(tracker.required(item), slotInfo(item.slot).moduleType == 18) << item.slot;
     }
     EXPECT_TRUE(tracker.complete());
-    EXPECT_TRUE(tracker.missing().empty());
+    EXPECT_TRUE(failedItemNames(record(seconds)).empty());
     EXPECT_EQ(seenValues(7), Words{"up"});  // recorded all the same
     for (int index : handedOut) {
         EXPECT_EQ(slotInfo(tracker.items()[static_cast<std::size_t>(index)].slot).moduleType, 18);
@@ -75,8 +75,9 @@ TEST_F(CoverageTest, OnlyAnnouncedModulesOweItemsAndALateAnnouncementHandsOutWha
     };
     EXPECT_EQ(late, expectedLate);
     EXPECT_FALSE(tracker.complete());
-    EXPECT_EQ(tracker.seenRequiredCount() + static_cast<int>(tracker.missing().size()),
-              tracker.requiredCount());
+    EXPECT_EQ(
+        tracker.seenRequiredCount() + static_cast<int>(failedItemNames(record(seconds)).size()),
+        tracker.requiredCount());
 }
 
 TEST_F(CoverageTest, NeverCompleteWithoutAModuleThatReportsSlots) {
@@ -87,7 +88,7 @@ TEST_F(CoverageTest, NeverCompleteWithoutAModuleThatReportsSlots) {
     EXPECT_EQ(tracker.requiredCount(), 0);
     EXPECT_FALSE(tracker.complete());
     EXPECT_TRUE(handedOut.empty());
-    EXPECT_EQ(coverageResultLines(tracker, 30.0),
+    EXPECT_EQ(verdictText(record(30.0)),
               Words{"FAIL: no module with switches, trims or levers announced itself after "
                     "30.0 s"});
 }
@@ -186,7 +187,7 @@ TEST_F(CoverageTest, ProgressAndVerdictLines) {
                "[  3/9] LND-Gear - Panel / FLAPS: middle",
                "[  4/9] LND-Gear - Panel / PARKBRAKE: off"}));
     EXPECT_EQ(
-        coverageResultLines(tracker, 30.0),
+        verdictText(record(30.0)),
         (Words{"FAIL: 5 of 9 items not seen after 30.0 s:", "  LND-Gear - Panel / WARN HORN: lit",
                "  LND-Gear - Panel / HANDLE: down", "  LND-Gear - Panel / FLAPS: down",
                "  LND-Gear - Panel / FLAPS: up", "  LND-Gear - Panel / PARKBRAKE: lit"}));
@@ -194,7 +195,7 @@ TEST_F(CoverageTest, ProgressAndVerdictLines) {
     run({99, d(4), d(0x02)});
     EXPECT_EQ(coverageProgressLines(tracker, newlySeen),
               Words{"[  9/9] LND-Gear - Panel / FLAPS: up"});
-    EXPECT_EQ(coverageResultLines(tracker, 12.34), Words{"PASS: all 9 items seen in 12.3 s"});
+    EXPECT_EQ(verdictText(record(12.34)), Words{"PASS: all 9 items seen in 12.3 s"});
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ bool leversAtFullScale(const Record& record) {
 TEST_F(DemoCoverageTest, TheWholeDemoCompletesTheCheck) {
     play([](const Record&) { return false; });
     EXPECT_TRUE(tracker.complete());
-    EXPECT_TRUE(tracker.missing().empty());
+    EXPECT_TRUE(failedItemNames(record(seconds)).empty());
     EXPECT_EQ(tracker.requiredCount(), static_cast<int>(tracker.items().size()));
     // Every item was handed out once, as it was first seen.
     std::vector<int> sorted = handedOut;
@@ -55,7 +55,7 @@ TEST_F(DemoCoverageTest, TheWholeDemoCompletesTheCheck) {
     std::vector<int> all(tracker.items().size());
     std::iota(all.begin(), all.end(), 0);
     EXPECT_EQ(sorted, all);
-    const std::vector<std::string> verdict = coverageResultLines(tracker, seconds);
+    const std::vector<std::string> verdict = verdictText(record(seconds));
     ASSERT_EQ(verdict.size(), 1u);
     EXPECT_EQ(verdict[0].rfind("PASS: all " + std::to_string(all.size()) + " items seen in ", 0),
               0u)
@@ -86,7 +86,7 @@ TEST_F(DemoCoverageTest, LeftOutRecordsAreExactlyWhatIsMissing) {
         "Power Quadrant / MIXTURES 2: full scale",
         "Power Quadrant / TOGA: lit",
     };
-    EXPECT_EQ(tracker.missing(), expected);
+    EXPECT_EQ(failedItemNames(record(seconds)), expected);
 }
 
 // The profile shipped for the demo names every module the demo announces, at its version: the
@@ -98,7 +98,8 @@ TEST_F(DemoCoverageTest, TheShippedDemoProfileMatchesTheDemo) {
     applyProfile(tracker, profile);
     play([](const Record&) { return false; });
     std::vector<ProfileItem> items = checkProfile(profile, moduleRegistry());
-    EXPECT_TRUE(profileCheckComplete(tracker, items)) << profileCheckMissing(tracker, items)[0];
+    EXPECT_TRUE(profileCheckComplete(tracker, items))
+        << failedItemNames(record(seconds, profile.name, items))[0];
     EXPECT_EQ(items.size(), 9u);
 
     for (ProfileModule& module : profile.modules) {
@@ -107,7 +108,7 @@ TEST_F(DemoCoverageTest, TheShippedDemoProfileMatchesTheDemo) {
     items = checkProfile(profile, moduleRegistry());
     const std::vector<std::string> missing = {
         "module 98 ORVAN ZR8 PowerQuadrant Modul, version 6 or later: announced version 5"};
-    EXPECT_EQ(profileCheckMissing(tracker, items), missing);
+    EXPECT_EQ(failedItemNames(record(seconds, profile.name, items)), missing);
 }
 
 }  // namespace

@@ -194,7 +194,7 @@ TEST_F(ProfileRulesTest, AValueSeenBeforeTheAnnouncementCountsAndTheVerdictNames
     const std::vector<std::string> failed = {
         "FAIL: 1 of " + std::to_string(itemsOf(18) + 1) + " items not met after 4.0 s:",
         "  module 18 ORVAN ZR8 Swift Modul 1, version 3 or later: announced version 2"};
-    EXPECT_EQ(profileResultLines(tracker, items, profile.name, 4.0), failed);
+    EXPECT_EQ(verdictText(record(4.0, profile.name, items)), failed);
 
     run(announceVersion(18, 3));
     items = checkProfile(profile, moduleRegistry());
@@ -203,7 +203,7 @@ TEST_F(ProfileRulesTest, AValueSeenBeforeTheAnnouncementCountsAndTheVerdictNames
         "PASS: all " + std::to_string(itemsOf(18) + 1) +
         " items met in 4.0 s (1 modules of profile \"Bench <B>\", " + std::to_string(itemsOf(18)) +
         " values)"};
-    EXPECT_EQ(profileResultLines(tracker, items, profile.name, 4.0), passed);
+    EXPECT_EQ(verdictText(record(4.0, profile.name, items)), passed);
 }
 
 // The progress counter, run as the monitor runs it (its items judged again after each byte), and
@@ -264,8 +264,7 @@ TEST_F(ProfileRulesTest, TheProgressCounterCountsWhatTheVerdictCounts) {
         }
         EXPECT_EQ(progress.back().met, count.met) << c.profile;
         const std::vector<std::string> verdict =
-            withProfile ? profileResultLines(tracker, items, profile.name, 1.0)
-                        : coverageResultLines(tracker, 1.0);
+            verdictText(withProfile ? record(1.0, profile.name, items) : record(1.0));
         const std::string total = std::to_string(count.required) + " items";
         EXPECT_EQ(verdict[0].rfind(c.passes ? "PASS: all " + total : "FAIL: ", 0), 0u)
             << c.profile << verdict[0];

@@ -15,6 +15,7 @@
 #include "monitor/coverage/report_junit.h"
 #include "monitor/coverage/session_report.h"
 #include "monitor/coverage/verdict_json.h"
+#include "monitor/coverage/verdict_text.h"
 #include "tests/monitor/coverage/mini_json.h"
 #include "text/text_escape.h"
 
@@ -286,8 +287,8 @@ TEST(SessionReport, TheVerdictCountsEveryItemOnce) {
     EXPECT_FALSE(runVerdict(outputsOnly).passed());
 }
 
-// The --json verdict line is read from the report, the text verdict from the tracker: both name
-// the same failing items in the same order, and the same counts.
+// The --json verdict line and the terminal's lines are two writers over the one record: both name
+// the same failing items in the same order (the module first), and the same counts.
 TEST(SessionReport, TheJsonVerdictLineListsWhatTheTextVerdictMisses) {
     CoverageTracker tracker;
     PanelProfile profile;
@@ -321,9 +322,14 @@ TEST(SessionReport, TheJsonVerdictLineListsWhatTheTextVerdictMisses) {
               std::string::npos)
         << line;
     std::size_t at = line.find("\"missing\":[");
-    const std::vector<std::string> names = profileCheckMissing(tracker, items);
-    ASSERT_EQ(names.size(), static_cast<std::size_t>(count.required - count.met));
-    for (const std::string& name : names) {
+    const std::vector<std::string> text = verdictTextLines(report, verdict);
+    const int failed = count.required - count.met;
+    ASSERT_EQ(text.size(), static_cast<std::size_t>(failed) + 1);
+    EXPECT_EQ(text[0], "FAIL: " + std::to_string(failed) + " of " + std::to_string(count.required) +
+                           " items not met after 2.5 s:");
+    EXPECT_EQ(text[1].rfind("  module 18 ", 0), 0u) << text[1];
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        const std::string name = text[i].substr(2);
         const std::size_t next = line.find("\"" + name + "\"", at);
         ASSERT_NE(next, std::string::npos) << name;
         at = next;

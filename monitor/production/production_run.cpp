@@ -1,5 +1,5 @@
 // The production run's steps.
-#include "monitor/program/production_run.h"
+#include "monitor/production/production_run.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -12,7 +12,7 @@
 #include "monitor/coverage/report_junit.h"
 #include "monitor/production/host_name.h"
 #include "monitor/production/unit_serial.h"
-#include "monitor/program/check_verdict.h"
+#include "monitor/profile/profile_check.h"
 #include "zr8_version.h"
 
 namespace {
@@ -53,23 +53,23 @@ bool prepareProductionRun(ProductionOptions& options, PanelProfile& profile, std
     return true;
 }
 
-void addProductionRecord(SessionReport& report, const MonitorSession& session,
-                         const MonitorOptions& options) {
+void addProductionRecord(SessionReport& report, const ProductionOptions& options,
+                         const PanelProfile* profile, const ModuleRegistry& registry) {
     ProductionRecord& record = report.record;
-    record.unit = options.production.unit;
-    record.operatorName = options.production.operatorName;
-    record.station = options.production.station;
+    record.unit = options.unit;
+    record.operatorName = options.operatorName;
+    record.station = options.station;
     record.toolVersion = ZR8_VERSION;
     record.endedAt = localIsoTime(std::time(nullptr));
     record.hostName = hostName();
-    if (session.profile() != nullptr) {
+    if (profile != nullptr) {
         report.profile.run = true;
-        report.profile.name = session.profile()->name;
-        report.profile.items = sessionProfileItems(session);
+        report.profile.name = profile->name;
+        report.profile.items = checkProfile(*profile, registry);
     }
 }
 
-bool writeProductionFiles(SessionReport report, RunFiles& files, std::string& error) {
+bool writeProductionFiles(SessionReport report, ProductionFiles& files, std::string& error) {
     if (files.inFolder) {
         report.record.attempt = files.folder.attempt;
     }

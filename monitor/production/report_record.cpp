@@ -1,5 +1,5 @@
 // The production record and the profile items in the report's two documents.
-#include "monitor/coverage/report_record.h"
+#include "monitor/production/report_record.h"
 
 #include "text/json_writer.h"
 #include "text/text_escape.h"

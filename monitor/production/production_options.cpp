@@ -1,5 +1,5 @@
 // The production run's part of the command line.
-#include "monitor/program/production_options.h"
+#include "monitor/production/production_options.h"
 
 #include "monitor/production/unit_serial.h"
 #include "text/user_text.h"
