@@ -263,7 +263,7 @@ std::unique_ptr<SqlEngine> openSqliteEngine(const std::string& path, const std::
     auto engine = std::make_unique<SqliteEngine>(db, url);
     // WAL: readers do not block the writer. FULL sync: a commit is on disk before the spool
     // file it came from is removed. Foreign keys hold items to their run. A cache that holds a
-    // whole import batch (500 runs of 112 items, about 8 MiB): with SQLite's 2 MiB, pages went
+    // whole import batch (500 runs of 112 items, about 5.5 MiB): with SQLite's 2 MiB, pages went
     // out to the WAL before the commit and were read and written again.
     if (!engine->run("PRAGMA journal_mode = WAL", error) ||
         !engine->run("PRAGMA synchronous = FULL", error) ||
