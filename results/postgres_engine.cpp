@@ -91,7 +91,7 @@ class PostgresEngine : public SqlEngine {
                     types.push_back(kFloat8Oid);
                     break;
                 case SqlValue::Type::Text:
-                    values.emplace_back(param.text);
+                    values.emplace_back(param.textValue());
                     types.push_back(kTextOid);
                     break;
             }

@@ -2,7 +2,9 @@
 // and the three queries.
 #include "results/results_store.h"
 
+#include <array>
 #include <cstdlib>
+#include <tuple>
 #include <utility>
 
 #include "results/query_sql.h"
@@ -91,10 +93,33 @@ std::size_t rowsOfNextInsert(std::size_t remaining, std::size_t columns, std::si
     return rows;
 }
 
+// The statement texts of each size, made once: a text of 128 rows is about 1 400 parameters
+// long, and making it again for every run cost as much as some of its rows' inserting.
+using InsertTexts = std::array<std::string, 8>;  // 1, 2, 4, ... kMostRowsPerInsert rows
+static_assert(std::size_t{1} << (std::tuple_size<InsertTexts>::value - 1) == kMostRowsPerInsert,
+              "a text for every power of two up to kMostRowsPerInsert");
+
+template <typename SqlFor>
+InsertTexts insertTexts(SqlFor sqlFor) {
+    InsertTexts texts;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        texts[i] = sqlFor(std::size_t{1} << i);
+    }
+    return texts;
+}
+
+const std::string& textOf(const InsertTexts& texts, std::size_t rows) {
+    std::size_t i = 0;
+    while ((std::size_t{1} << i) < rows) {
+        ++i;
+    }
+    return texts[i];
+}
+
 // Inserts count rows, appendRow(i, params) giving row i's values, with statements of
-// sqlFor(rows) rows each.
-template <typename SqlFor, typename AppendRow>
-bool insertRows(SqlEngine& engine, std::size_t count, std::size_t columns, SqlFor sqlFor,
+// texts' sizes.
+template <typename AppendRow>
+bool insertRows(SqlEngine& engine, std::size_t count, std::size_t columns, const InsertTexts& texts,
                 AppendRow appendRow, std::string& error) {
     std::vector<SqlValue> params;
     for (std::size_t done = 0; done < count;) {
@@ -104,7 +129,7 @@ bool insertRows(SqlEngine& engine, std::size_t count, std::size_t columns, SqlFo
         for (std::size_t i = done; i < done + rows; ++i) {
             appendRow(i, params);
         }
-        if (!engine.execute(sqlFor(rows), params, nullptr, nullptr, error)) {
+        if (!engine.execute(textOf(texts, rows), params, nullptr, nullptr, error)) {
             return false;
         }
         done += rows;
@@ -115,34 +140,36 @@ bool insertRows(SqlEngine& engine, std::size_t count, std::size_t columns, SqlFo
 bool insertItems(SqlEngine& engine, const RunRecord& record, std::string& error) {
     const auto appendRow = [&record](std::size_t i, std::vector<SqlValue>& params) {
         const RunItem& item = record.items[i];
-        params.push_back(SqlValue::of(record.runId));
+        params.push_back(SqlValue::borrow(record.runId));
         params.push_back(SqlValue::of(static_cast<std::int64_t>(i)));
-        params.push_back(SqlValue::of(item.kind));
-        params.push_back(SqlValue::of(item.group));
+        params.push_back(SqlValue::borrow(item.kind));
+        params.push_back(SqlValue::borrow(item.group));
         params.push_back(SqlValue::of(std::int64_t{item.slot}));
-        params.push_back(SqlValue::of(item.name));
+        params.push_back(SqlValue::borrow(item.name));
         params.push_back(SqlValue::of(std::int64_t{item.required ? 1 : 0}));
         params.push_back(SqlValue::of(std::int64_t{item.seen ? 1 : 0}));
-        params.push_back(SqlValue::of(item.outcome));
+        params.push_back(SqlValue::borrow(item.outcome));
         params.push_back(SqlValue::of(std::int64_t{item.failed ? 1 : 0}));
         params.push_back(item.hasFirstSeen ? SqlValue::of(item.firstSeenSeconds)
                                            : SqlValue::null());
     };
-    return insertRows(engine, record.items.size(), query_sql::kItemColumns, query_sql::insertItems,
-                      appendRow, error);
+    static const InsertTexts texts = insertTexts(query_sql::insertItems);
+    return insertRows(engine, record.items.size(), query_sql::kItemColumns, texts, appendRow,
+                      error);
 }
 
 bool insertLinkEvents(SqlEngine& engine, const RunRecord& record, std::string& error) {
     const auto appendRow = [&record](std::size_t i, std::vector<SqlValue>& params) {
         const RunLinkEvent& event = record.linkEvents[i];
-        params.push_back(SqlValue::of(record.runId));
+        params.push_back(SqlValue::borrow(record.runId));
         params.push_back(SqlValue::of(std::int64_t{event.seq}));
         params.push_back(SqlValue::of(event.at));
-        params.push_back(SqlValue::of(event.kind));
-        params.push_back(SqlValue::of(event.detail));
+        params.push_back(SqlValue::borrow(event.kind));
+        params.push_back(SqlValue::borrow(event.detail));
     };
-    return insertRows(engine, record.linkEvents.size(), query_sql::kLinkEventColumns,
-                      query_sql::insertLinkEvents, appendRow, error);
+    static const InsertTexts texts = insertTexts(query_sql::insertLinkEvents);
+    return insertRows(engine, record.linkEvents.size(), query_sql::kLinkEventColumns, texts,
+                      appendRow, error);
 }
 
 }  // namespace
@@ -230,22 +257,22 @@ StoreResult ResultsStore::store(const RunRecord& record) {
 StoreResult ResultsStore::insertRun(const RunRecord& record) {
     StoreResult result;
     const std::vector<SqlValue> run = {
-        SqlValue::of(record.runId),
-        SqlValue::of(record.unit),
+        SqlValue::borrow(record.runId),
+        SqlValue::borrow(record.unit),
         SqlValue::of(std::int64_t{record.attempt}),
         SqlValue::of(std::int64_t{record.retest ? 1 : 0}),
-        SqlValue::of(record.operatorName),
-        SqlValue::of(record.station),
-        SqlValue::of(record.profile),
-        SqlValue::of(record.toolVersion),
-        SqlValue::of(record.connection),
-        SqlValue::of(record.adapterSerial),
-        SqlValue::of(record.mainboard),
-        SqlValue::of(record.hostName),
-        SqlValue::of(record.startedAt),
-        SqlValue::of(record.endedAt),
+        SqlValue::borrow(record.operatorName),
+        SqlValue::borrow(record.station),
+        SqlValue::borrow(record.profile),
+        SqlValue::borrow(record.toolVersion),
+        SqlValue::borrow(record.connection),
+        SqlValue::borrow(record.adapterSerial),
+        SqlValue::borrow(record.mainboard),
+        SqlValue::borrow(record.hostName),
+        SqlValue::borrow(record.startedAt),
+        SqlValue::borrow(record.endedAt),
         SqlValue::of(record.seconds),
-        SqlValue::of(record.verdict),
+        SqlValue::borrow(record.verdict),
         SqlValue::of(problemsText(record.problems)),
         SqlValue::of(static_cast<std::int64_t>(record.bytes)),
         SqlValue::of(static_cast<std::int64_t>(record.records)),

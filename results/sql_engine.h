@@ -22,6 +22,11 @@ struct SqlValue {
     std::int64_t integer = 0;
     double real = 0.0;
     std::string text;
+    // Text bound without a copy (SqlValue::borrow): the caller keeps it alive and unchanged
+    // until execute() returns. Engines read text through textValue().
+    const std::string* borrowed = nullptr;
+
+    const std::string& textValue() const { return borrowed != nullptr ? *borrowed : text; }
 
     static SqlValue null() { return SqlValue(); }
     static SqlValue of(std::int64_t value) {
@@ -42,6 +47,14 @@ struct SqlValue {
         v.text = value;
         return v;
     }
+    // A run's rows carry its id and other long text thousands of times over: borrowing saves
+    // a copy (and an allocation) of each.
+    static SqlValue borrow(const std::string& value) {
+        SqlValue v;
+        v.type = Type::Text;
+        v.borrowed = &value;
+        return v;
+    }
 };
 
 // A result's rows; a field is its text form (numbers in C locale form) or absent for NULL.
@@ -57,6 +70,8 @@ enum class TransactionKind {
     Schema,  // creating or upgrading the schema: one writer at a time across all clients
 };
 
+// An engine is used by one thread at a time (the SQLite engine's connection does no locking of
+// its own).
 class SqlEngine {
   public:
     virtual ~SqlEngine() = default;

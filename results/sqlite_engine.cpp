@@ -192,8 +192,11 @@ class SqliteEngine : public SqlEngine {
                     status = sqlite3_bind_double(statement, index, value.real);
                     break;
                 case SqlValue::Type::Text:
-                    status = sqlite3_bind_text64(statement, index, value.text.data(),
-                                                 value.text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+                    // Not copied: params outlive the statement's steps, and the Resetter
+                    // unbinds them before execute() returns.
+                    status =
+                        sqlite3_bind_text64(statement, index, value.textValue().data(),
+                                            value.textValue().size(), SQLITE_STATIC, SQLITE_UTF8);
                     break;
             }
             if (status != SQLITE_OK) {
@@ -238,9 +241,11 @@ class SqliteEngine : public SqlEngine {
 std::unique_ptr<SqlEngine> openSqliteEngine(const std::string& path, const std::string& url,
                                             std::string& error, bool create) {
     sqlite3* db = nullptr;
-    // NOFOLLOW: a link planted where the store should be is not written through.
+    // NOFOLLOW: a link planted where the store should be is not written through. NOMUTEX: an
+    // engine is used by one thread at a time (sql_engine.h), so SQLite need not lock the
+    // connection around each of the thousands of binds of a batch.
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) |
-                      SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX;
+                      SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
         std::error_code ignored;
         if (!create && !std::filesystem::exists(std::filesystem::symlink_status(path, ignored))) {
@@ -257,10 +262,13 @@ std::unique_ptr<SqlEngine> openSqliteEngine(const std::string& path, const std::
     sqlite3_extended_result_codes(db, 1);
     auto engine = std::make_unique<SqliteEngine>(db, url);
     // WAL: readers do not block the writer. FULL sync: a commit is on disk before the spool
-    // file it came from is removed. Foreign keys hold items to their run.
+    // file it came from is removed. Foreign keys hold items to their run. A cache that holds a
+    // whole import batch (500 runs of 112 items, about 5.5 MiB): with SQLite's 2 MiB, pages went
+    // out to the WAL before the commit and were read and written again.
     if (!engine->run("PRAGMA journal_mode = WAL", error) ||
         !engine->run("PRAGMA synchronous = FULL", error) ||
-        !engine->run("PRAGMA foreign_keys = ON", error)) {
+        !engine->run("PRAGMA foreign_keys = ON", error) ||
+        !engine->run("PRAGMA cache_size = -16384", error)) {
         return nullptr;
     }
     return engine;

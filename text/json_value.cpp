@@ -55,6 +55,9 @@ class Parser {
         why_ = why;
         return false;
     }
+    static bool plainByte(char byte) {
+        return byte != '"' && byte != '\\' && static_cast<unsigned char>(byte) >= 0x20;
+    }
     bool peek(char c) const { return at_ < text_.size() && text_[at_] == c; }
     void blanks() {
         while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\n' ||
@@ -115,6 +118,26 @@ class Parser {
                std::find(keep_->begin(), keep_->end(), name) != keep_->end();
     }
 
+    static constexpr std::size_t kScannedNames = 16;
+
+    static bool newName(const std::string& name, std::vector<std::string>& few,
+                        std::set<std::string>& many) {
+        if (!many.empty()) {
+            return many.insert(name).second;
+        }
+        if (std::find(few.begin(), few.end(), name) != few.end()) {
+            return false;
+        }
+        if (few.size() < kScannedNames) {
+            few.push_back(name);
+        } else {
+            many.insert(few.begin(), few.end());
+            many.insert(name);
+            few.clear();
+        }
+        return true;
+    }
+
     bool object(JsonValue* value, int depth) {
         if (value != nullptr) {
             value->type = JsonValue::Type::Object;
@@ -126,8 +149,10 @@ class Parser {
             return true;
         }
         // Every name, kept or not, so that a name given twice refuses the document in either
-        // mode, without a scan of the members for each new one.
-        std::set<std::string> names;
+        // mode: a report's objects hold a few names, scanned; a larger object's go into a set,
+        // so that no object costs a scan of all its names for each new one.
+        std::vector<std::string> few;
+        std::set<std::string> many;
         for (;;) {
             blanks();
             std::string name;
@@ -137,7 +162,7 @@ class Parser {
             if (!string(name)) {
                 return false;
             }
-            if (!names.insert(name).second) {
+            if (!newName(name, few, many)) {
                 return failed("a member's name is given twice");
             }
             blanks();
@@ -283,8 +308,13 @@ class Parser {
                 return failed("a control character stands unescaped in a string");
             }
             if (c != '\\') {
-                raw += static_cast<char>(c);
-                ++at_;
+                // The plain bytes up to the next quote, escape or control character at once.
+                std::size_t end = at_ + 1;
+                while (end < text_.size() && plainByte(text_[end])) {
+                    ++end;
+                }
+                raw.append(text_, at_, end - at_);
+                at_ = end;
                 continue;
             }
             ++at_;
@@ -343,7 +373,11 @@ class Parser {
             }
         }
         // Raw bytes that are not well-formed UTF-8 become U+FFFD, like the monitor's own text.
-        out = validUtf8(raw);
+        // ASCII is well-formed as it stands (most strings of a report are).
+        const bool ascii = std::all_of(raw.begin(), raw.end(), [](char byte) {
+            return static_cast<unsigned char>(byte) < 0x80;
+        });
+        out = ascii ? std::move(raw) : validUtf8(raw);
         return true;
     }
 

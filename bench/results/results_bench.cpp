@@ -129,6 +129,41 @@ bool importFolder(ResultsStore& store, const std::string& folder, long& stored) 
     return true;
 }
 
+// The import's second half alone: records already read, stored in batches as the import stores
+// them, so what storing costs is seen apart from reading.
+bool storeAlone(const std::string& name, const std::string& url,
+                const std::vector<RunRecord>& records) {
+    std::string error;
+    auto store = openResultsStore(url, error);
+    if (!store) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    const auto start = Clock::now();
+    const double processorBefore = processorSeconds();
+    ImportBatch batch(*store);
+    for (const RunRecord& record : records) {
+        const StoreResult result = batch.add(record);
+        if (result.outcome == StoreOutcome::Failed) {
+            std::fprintf(stderr, "%s\n", result.error.c_str());
+            return false;
+        }
+    }
+    if (!batch.finish(error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    const double seconds = secondsSince(start);
+    const double processor = processorSeconds() - processorBefore;
+    std::printf(
+        "%-10s store alone %7lld records in %6.2f s: %7.0f reports/s "
+        "(processor time %.2f s, %.3f ms a report)\n",
+        name.c_str(), static_cast<long long>(batch.stored()), seconds,
+        static_cast<double>(batch.stored()) / seconds, processor,
+        records.empty() ? 0.0 : 1000.0 * processor / static_cast<double>(records.size()));
+    return true;
+}
+
 bool run(ResultsStore& store, const std::string& sql) {
     std::string error;
     if (!store.engine().execute(sql, {}, nullptr, nullptr, error)) {
@@ -423,11 +458,15 @@ int main(int argc, char** argv) {
     start = Clock::now();
     const double processorBefore = processorSeconds();
     long read = 0;
+    std::vector<RunRecord> records;
     for (const auto& entry : std::filesystem::directory_iterator(reports)) {
         RunRecord record;
         std::string reason;
-        read +=
-            readReportRecord(readFile(entry.path().string()), record, reason) == ReportReading::Run;
+        if (readReportRecord(readFile(entry.path().string()), record, reason) ==
+            ReportReading::Run) {
+            ++read;
+            records.push_back(std::move(record));
+        }
     }
     const double readSeconds = secondsSince(start);
     std::printf(
@@ -436,9 +475,13 @@ int main(int argc, char** argv) {
         "(no store)", read, readSeconds, read / readSeconds, processorSeconds() - processorBefore);
 
     bool ok =
-        options.engines == "postgresql" || benchEngine(
-                                               "sqlite", work + "/import.db", work + "/large.db",
-                                               [] { return true; }, reports, options);
+        options.engines == "postgresql" || storeAlone("sqlite", work + "/store-alone.db", records);
+    records.clear();
+    records.shrink_to_fit();
+    ok = ok &&
+         (options.engines == "postgresql" || benchEngine(
+                                                 "sqlite", work + "/import.db", work + "/large.db",
+                                                 [] { return true; }, reports, options));
     // PostgreSQL: the import into empty tables first, then the large store in their place.
     const std::string& pg = options.postgres;
     ok = ok && (options.engines == "sqlite" || dropPostgresTables(pg)) &&

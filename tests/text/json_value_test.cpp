@@ -23,6 +23,18 @@ std::string manyZeros(std::size_t n) {
     return text + "]";
 }
 
+// An object of names n0 .. n(count - 1), then n(repeat) once more when repeat >= 0.
+std::string objectOfNames(int count, int repeat) {
+    std::string text = "{";
+    for (int i = 0; i < count; ++i) {
+        text += (i == 0 ? "\"n" : ",\"n") + std::to_string(i) + "\":" + std::to_string(i);
+    }
+    if (repeat >= 0) {
+        text += ",\"n" + std::to_string(repeat) + "\":0";
+    }
+    return text + "}";
+}
+
 bool readsInEitherMode(const std::string& text, std::string& error) {
     JsonValue whole;
     JsonValue some;
@@ -69,7 +81,20 @@ TEST(JsonValue, RefusesWhatIsNotOneWellFormedValueInEitherMode) {
         EXPECT_FALSE(readsInEitherMode(c.text, error)) << c.text.substr(0, 60);
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.text.substr(0, 60) << ": " << error;
     }
+    // A name given twice in objects small and large, the first name or the last again: refused
+    // at the byte after it.
+    for (const int count : {1, 15, 16, 17, 40}) {
+        for (const int repeat : {0, count - 1}) {
+            const std::string text = objectOfNames(count, repeat);
+            std::string error;
+            EXPECT_FALSE(readsInEitherMode(text, error)) << text;
+            EXPECT_EQ(error, "at byte " + std::to_string(text.size() - 3) +
+                                 ": a member's name is given twice")
+                << text;
+        }
+    }
     std::string error;
+    EXPECT_TRUE(readsInEitherMode(objectOfNames(40, -1), error)) << error;
     EXPECT_TRUE(readsInEitherMode("{\"a\":" + nested(kJsonDepthLimit) + "}", error)) << error;
     EXPECT_TRUE(readsInEitherMode(" [1e-300, -0, 0.5E+3, true, null] ", error)) << error;
     EXPECT_TRUE(readsInEitherMode(manyZeros(kJsonValueLimit - 1), error)) << error;
@@ -78,6 +103,10 @@ TEST(JsonValue, RefusesWhatIsNotOneWellFormedValueInEitherMode) {
 TEST(JsonValue, StringsDecodeToWellFormedUtf8) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {R"("A\"\\\/\b\f\n\r\t")", "A\"\\/\b\f\n\r\t"},
+        {R"("plain \"quoted\" then\ttab, \u00e9 and )"
+         "\xC3\xA9 \xFF"
+         R"( end")",
+         "plain \"quoted\" then\ttab, \xC3\xA9 and \xC3\xA9 \xEF\xBF\xBD end"},
         {R"("\u00e9\u20AC")", "\xC3\xA9\xE2\x82\xAC"},
         {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},          // a surrogate pair is one character
         {R"("\ud83dx")", "\xEF\xBF\xBDx"},                  // a lone high surrogate
